@@ -1,0 +1,56 @@
+# Third-party libraries. On Debian they come from the packages that scripts/install-deps.sh installs;
+# the Windows cross build finds the same libraries as CMake packages under its dependency prefix.
+find_package(Threads REQUIRED)
+find_package(Boost 1.81 REQUIRED)   # header-only: Asio, Beast
+
+find_package(ZLIB REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+  # The cross-built prefix installs CMake packages for both.
+  find_package(re2 CONFIG REQUIRED)
+  find_package(libzip CONFIG REQUIRED)
+else()
+  # Debian ships pkg-config files for both (its libzip CMake package names tools that are not
+  # installed with the headers).
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+  pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+  add_library(re2::re2 ALIAS PkgConfig::RE2)
+  add_library(libzip::zip ALIAS PkgConfig::LIBZIP)
+endif()
+find_package(CURL REQUIRED)
+
+if(MORVANE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+# One static library per source folder, made of every .cpp in it. While a folder has no sources
+# yet it is an interface library, so the build stays whole as the folders fill up.
+function(morvane_folder_library name)
+  cmake_parse_arguments(arg "" "" "PUBLIC_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${arg_PUBLIC_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${arg_PUBLIC_DEPS})
+  endif()
+endfunction()
+
+# One test executable per test folder, made of every *_test.cpp in it, registered with CTest.
+function(morvane_folder_tests name)
+  cmake_parse_arguments(arg "" "LABEL" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${arg_DEPS} GTest::gtest_main GTest::gmock)
+  if(NOT arg_LABEL)
+    set(arg_LABEL unit)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS ${arg_LABEL} DISCOVERY_TIMEOUT 60)
+endfunction()

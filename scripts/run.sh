@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the service on 127.0.0.1 (port 8766 unless an
+# argument or LOCAL_PLUGIN_PORT says otherwise). Arguments are passed to the service.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+MORVANE_BUILD_TESTS=OFF "$root/scripts/build.sh" -DMORVANE_BUILD_TESTS=OFF
+exec "${BUILD_DIR:-$root/build}/morvane-local-plugin" "$@"

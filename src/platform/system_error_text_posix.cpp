@@ -1,0 +1,27 @@
+#include "platform/system_error_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace platform {
+
+std::string systemErrorReason(long code) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which may or may not be in buffer; it is thread-safe,
+  // unlike strerror.
+  return std::string(::strerror_r(static_cast<int>(code), buffer, sizeof buffer));
+}
+
+Failure systemFailure(std::string_view op, std::string_view path, long code) {
+  std::string text;
+  text.reserve(op.size() + path.size() + 64);
+  text.append(op).append(" ").append(path).append(": ").append(systemErrorReason(code));
+  return Failure{std::move(text)};
+}
+
+Failure lastSystemFailure(std::string_view op, std::string_view path) {
+  return systemFailure(op, path, errno);
+}
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#include "text/utf8.h"
+
+namespace text {
+
+DecodedRune decodeRune(std::string_view text, size_t position) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + position;
+  const size_t available = text.size() - position;
+  const unsigned char lead = bytes[0];
+  if (lead < 0x80) return {lead, 1};
+
+  size_t length;
+  char32_t codePoint;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {replacementCharacter, 1};
+  }
+  if (available < length) return {replacementCharacter, 1};
+  if (bytes[1] < low || bytes[1] > high) return {replacementCharacter, 1};
+  codePoint = (codePoint << 6) | (bytes[1] & 0x3F);
+  for (size_t i = 2; i < length; ++i) {
+    if ((bytes[i] & 0xC0) != 0x80) return {replacementCharacter, 1};
+    codePoint = (codePoint << 6) | (bytes[i] & 0x3F);
+  }
+  return {codePoint, length};
+}
+
+bool isValidUtf8(std::string_view text) {
+  size_t position = 0;
+  while (position < text.size()) {
+    if (static_cast<unsigned char>(text[position]) < 0x80) {
+      ++position;
+      continue;
+    }
+    DecodedRune rune = decodeRune(text, position);
+    if (rune.length == 1) return false;  // a valid multi-byte sequence is never 1 byte long
+    position += rune.length;
+  }
+  return true;
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    codePoint = replacementCharacter;
+  }
+  if (codePoint < 0x80) {
+    out.push_back(static_cast<char>(codePoint));
+  } else if (codePoint < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else if (codePoint < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  }
+}
+
+size_t countRunes(std::string_view text) {
+  size_t count = 0;
+  for (size_t position = 0; position < text.size(); ++count) {
+    position += decodeRune(text, position).length;
+  }
+  return count;
+}
+
+size_t byteOffsetOfRune(std::string_view text, size_t n) {
+  size_t position = 0;
+  for (size_t count = 0; count < n && position < text.size(); ++count) {
+    position += decodeRune(text, position).length;
+  }
+  return position;
+}
+
+std::string firstRunes(std::string_view text, size_t n) {
+  std::string out;
+  out.reserve(std::min(text.size(), n * 4));
+  size_t position = 0;
+  for (size_t count = 0; count < n && position < text.size(); ++count) {
+    DecodedRune rune = decodeRune(text, position);
+    if (rune.length == 1 && rune.codePoint == replacementCharacter) {
+      appendUtf8(out, replacementCharacter);
+    } else {
+      out.append(text.substr(position, rune.length));
+    }
+    position += rune.length;
+  }
+  return out;
+}
+
+}  // namespace text
