@@ -1,1 +1,28 @@
-int main() { return 0; }
+// Entry point: choose the port, build the router, print the banner, serve until the listener
+// fails.
+#include <string>
+
+#include "platform/process_env.h"
+#include "service/cors.h"
+#include "service/health_handler.h"
+#include "service/not_found_handler.h"
+#include "service/router.h"
+#include "service/server.h"
+#include "service/startup.h"
+
+int main(int argc, char** argv) {
+  const std::string port = service::choosePort(platform::programArguments(argc, argv),
+                                               platform::environmentValue("LOCAL_PLUGIN_PORT"));
+
+  service::Router router;
+  router.handle("/api/health", service::withCORS(service::healthHandler));
+  router.handle("/", service::withCORS(service::notFoundHandler));
+
+  const std::string address = service::listenHostPrefix + port;
+  platform::writeStandardOutput(service::startupBanner(address, platform::buildOperatingSystem,
+                                                       platform::buildArchitecture));
+
+  const std::string failure = service::serve("127.0.0.1", port, router);
+  platform::writeStandardError(platform::localDateTimeText() + " " + failure + "\n");
+  platform::exitImmediately(1);
+}

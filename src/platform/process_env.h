@@ -34,3 +34,10 @@ extern const char* const buildOperatingSystem;
 extern const char* const buildArchitecture;
 
 }  // namespace platform
+
+namespace platform {
+
+// The local date and time as "YYYY/MM/DD HH:MM:SS", for the lines written to standard error.
+std::string localDateTimeText();
+
+}  // namespace platform

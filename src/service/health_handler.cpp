@@ -1,0 +1,22 @@
+#include "service/health_handler.h"
+
+#include "platform/process_env.h"
+#include "service/json_writer.h"
+#include "service/plugin_identity.h"
+
+namespace service {
+
+void healthHandler(Response& response, const Request&) {
+  json::Object health{
+      {"ok", true},
+      {"name", pluginName},
+      {"runtime", pluginRuntime},
+      {"version", pluginVersion},
+      {"os", platform::buildOperatingSystem},
+      {"arch", platform::buildArchitecture},
+      {"cwd", platform::currentDirectory().value_or("")},
+  };
+  writeJSON(response, 200, health);
+}
+
+}  // namespace service

@@ -1,0 +1,112 @@
+#include "service/json_writer.h"
+
+#include "text/utf8.h"
+
+namespace service::json {
+
+void appendString(std::string& out, std::string_view text) {
+  static constexpr char hexDigits[] = "0123456789abcdef";
+  out.push_back('"');
+  size_t position = 0;
+  while (position < text.size()) {
+    const unsigned char byte = static_cast<unsigned char>(text[position]);
+    if (byte >= 0x80) {
+      const text::DecodedRune rune = text::decodeRune(text, position);
+      if (rune.length == 1) {
+        out.append("\\ufffd");  // one replacement per invalid byte
+      } else if (rune.codePoint == 0x2028 || rune.codePoint == 0x2029) {
+        out.append(rune.codePoint == 0x2028 ? "\\u2028" : "\\u2029");
+      } else {
+        out.append(text.substr(position, rune.length));
+      }
+      position += rune.length;
+      continue;
+    }
+    switch (byte) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\t': out.append("\\t"); break;
+      case '\n': out.append("\\n"); break;
+      case '\f': out.append("\\f"); break;
+      case '\r': out.append("\\r"); break;
+      case '<': out.append("\\u003c"); break;
+      case '>': out.append("\\u003e"); break;
+      case '&': out.append("\\u0026"); break;
+      default:
+        if (byte < 0x20) {
+          out.append("\\u00");
+          out.push_back(hexDigits[byte >> 4]);
+          out.push_back(hexDigits[byte & 0xF]);
+        } else {
+          out.push_back(static_cast<char>(byte));
+        }
+    }
+    ++position;
+  }
+  out.push_back('"');
+}
+
+namespace {
+
+void appendValue(std::string& out, const Value& value);
+
+template <class Fields>
+void appendFields(std::string& out, const Fields& fields) {
+  out.push_back('{');
+  bool first = true;
+  for (const auto& [key, field] : fields) {
+    if (!first) out.push_back(',');
+    first = false;
+    appendString(out, key);
+    out.push_back(':');
+    appendValue(out, field);
+  }
+  out.push_back('}');
+}
+
+struct ValueAppender {
+  std::string& out;
+  void operator()(bool b) const { out.append(b ? "true" : "false"); }
+  void operator()(int64_t v) const { out.append(std::to_string(v)); }
+  void operator()(const std::string& s) const { appendString(out, s); }
+  void operator()(const Array& items) const {
+    out.push_back('[');
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      appendValue(out, items[i]);
+    }
+    out.push_back(']');
+  }
+  void operator()(const Object& object) const { appendFields(out, object); }
+  void operator()(const Record& record) const { appendFields(out, record); }
+};
+
+void appendValue(std::string& out, const Value& value) {
+  std::visit(ValueAppender{out}, value.data());
+}
+
+}  // namespace
+
+std::string encode(const Value& value) {
+  std::string out;
+  appendValue(out, value);
+  return out;
+}
+
+}  // namespace service::json
+
+namespace service {
+
+void writeJSON(Response& response, int status, const json::Value& value) {
+  response.body = json::encode(value);
+  response.setHeader("Content-Type", "application/json; charset=utf-8");
+  response.setHeader("Content-Length", std::to_string(response.body.size()));
+  response.status = status;
+}
+
+json::Value errorObject(std::string message) {
+  return json::Object{{"error", json::Value(std::move(message))}};
+}
+
+}  // namespace service

@@ -1,0 +1,11 @@
+#include "service/not_found_handler.h"
+
+#include "service/json_writer.h"
+
+namespace service {
+
+void notFoundHandler(Response& response, const Request&) {
+  writeJSON(response, 404, errorObject("本地插件接口不存在。"));
+}
+
+}  // namespace service
