@@ -1,0 +1,107 @@
+"""Starts the real service binary on a free port and talks HTTP to it.
+
+MORVANE_BINARY names the program under test. MORVANE_RUNNER, when set, is a command (split on
+spaces) put in front of it, as the Windows build does to run the .exe under Wine.
+"""
+
+import http.client
+import json
+import os
+import shlex
+import socket
+import subprocess
+import time
+
+BANNER_LINES = 3
+
+
+def binary_command():
+    binary = os.environ["MORVANE_BINARY"]
+    runner = shlex.split(os.environ.get("MORVANE_RUNNER", ""))
+    return runner + [binary]
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Answer:
+    def __init__(self, status, headers, body):
+        self.status = status
+        self.headers = headers  # name (lower case) -> value
+        self.body = body
+
+    def json(self):
+        return json.loads(self.body.decode("utf-8"))
+
+
+class ServiceProcess:
+    """The service running on 127.0.0.1:<port>; use as a context manager.
+
+    args: command-line arguments (default: the port). env: extra environment variables; a value
+    of None removes the variable. cwd: the working directory of the service.
+    """
+
+    def __init__(self, args=None, env=None, cwd=None, port=None):
+        self.port = port or free_port()
+        self.args = [str(self.port)] if args is None else args
+        self.env = dict(os.environ)
+        for key, value in (env or {}).items():
+            if value is None:
+                self.env.pop(key, None)
+            else:
+                self.env[key] = value
+        self.cwd = cwd
+        self.process = None
+        self.banner = b""
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        self.process = subprocess.Popen(
+            binary_command() + self.args, env=self.env, cwd=self.cwd,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        lines = [self.process.stdout.readline() for _ in range(BANNER_LINES)]
+        self.banner = b"".join(lines)
+        self.wait_until_listening()
+
+    def wait_until_listening(self, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError("service ended early: " + self.process.stderr.read().decode())
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("service did not listen on port %d" % self.port)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+        if self.process:
+            self.process.wait()
+            self.process.stdout.close()
+            self.process.stderr.close()
+
+    def request(self, method, target, headers=None, body=None, timeout=600):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            connection.request(method, target, body=body, headers=headers or {})
+            response = connection.getresponse()
+            payload = response.read()
+            headers = {name.lower(): value for name, value in response.getheaders()}
+            return Answer(response.status, headers, payload)
+        finally:
+            connection.close()
+
+    def get(self, target, **kwargs):
+        return self.request("GET", target, **kwargs)
