@@ -1,0 +1,24 @@
+// The walk of a folder tree that never follows links. On POSIX a link is a symbolic link; on
+// Windows every reparse point (symbolic link or junction) counts as one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+enum class EntryKind {
+  folder,  // a real folder: the walk descends into it
+  other,   // a file, a link (whatever it points to), a device, ...
+};
+
+// Offers the root itself, then every entry below it, depth first, to the visitor with its full
+// path (the root joined with the entry's relative path by the platform's separator). The root is
+// inspected without following a link too: a root that is a link is offered as `other` and
+// nothing under it is visited. A folder that cannot be listed contributes the entries listed
+// before the failure; an entry that vanished is skipped. These failures are not reported:
+// the walk always goes on with the rest of the tree. Uses a loop, not recursion.
+void walkFolderTree(const std::string& root,
+                    const std::function<void(const std::string& path, EntryKind kind)>& visitor);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#include "service/expand_path.h"
+
+#include "platform/path_forms.h"
+#include "platform/process_env.h"
+
+namespace service {
+
+platform::Expected<std::string> expandPath(const std::string& text) {
+  // Paths copied from Explorer or a shell come wrapped in quotes of either kind.
+  size_t begin = text.find_first_not_of("\"'");
+  size_t end = text.find_last_not_of("\"'");
+  std::string path = begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+
+  if (path.starts_with("~")) {
+    const std::string home = platform::environmentValue(platform::homeVariable);
+    if (home.empty()) return platform::fail(platform::homeUndefinedText);
+    if (path == "~") {
+      path = home;
+    } else if (platform::startsWithHomeSeparator(path)) {
+      path = platform::joinPaths(home, path.substr(2));
+    }
+    // Any other "~..." form (~user, ~小说) is a plain name and stays.
+  }
+  return platform::absoluteCleanPath(path);
+}
+
+}  // namespace service

@@ -1,0 +1,16 @@
+// The folder path a user typed, made usable: quotes around it dropped, a leading "~" made the
+// home folder, made absolute and lexically clean. Tested by tests/service/expand_path_test.cpp.
+#pragma once
+
+#include <string>
+
+#include "platform/expected.h"
+
+namespace service {
+
+// Failures: the home variable is empty for a text that begins with "~" ("$HOME is not defined",
+// on Windows "%userprofile% is not defined"), or the platform cannot resolve the text (a NUL
+// gives "invalid argument").
+platform::Expected<std::string> expandPath(const std::string& text);
+
+}  // namespace service
