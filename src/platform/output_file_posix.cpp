@@ -1,0 +1,61 @@
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/system_error_text.h"
+
+namespace platform {
+
+Expected<OutputFile> OutputFile::create(const std::string& path, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                        static_cast<mode_t>(mode & 07777));
+  if (fd < 0) return lastSystemFailure("open", path);
+  return OutputFile(path, fd);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+Status OutputFile::write(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(static_cast<int>(handle_), data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return lastSystemFailure("write", path_);
+    }
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return {};
+}
+
+Status OutputFile::close() {
+  if (handle_ < 0) return {};
+  const int fd = static_cast<int>(std::exchange(handle_, -1));
+  // No retry on EINTR: on Linux the descriptor is released either way.
+  if (::close(fd) != 0) return lastSystemFailure("close", path_);
+  return {};
+}
+
+Status writeWholeFile(const std::string& path, std::string_view text, unsigned mode) {
+  auto file = OutputFile::create(path, mode);
+  if (!file) return Failure{file.error()};
+  if (Status written = file->write(text); !written) return written;
+  return file->close();
+}
+
+}  // namespace platform

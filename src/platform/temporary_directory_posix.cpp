@@ -1,0 +1,29 @@
+#include "platform/temporary_directory.h"
+
+#include <stdlib.h>
+
+#include <vector>
+
+#include "platform/process_env.h"
+#include "platform/system_error_text.h"
+
+namespace platform {
+
+std::string systemTemporaryFolder() {
+  std::string folder = environmentValue("TMPDIR");
+  return folder.empty() ? std::string("/tmp") : folder;
+}
+
+Expected<std::string> createTemporaryDirectory(const std::string& parent, const std::string& prefix) {
+  std::string pattern = parent;
+  if (pattern.empty() || pattern.back() != '/') pattern += '/';
+  pattern += prefix;
+  pattern += "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // mkdtemp picks a name no one has and creates it with mode 0700.
+  if (::mkdtemp(name.data()) == nullptr) return lastSystemFailure("mkdir", pattern);
+  return std::string(name.data());
+}
+
+}  // namespace platform

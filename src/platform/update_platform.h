@@ -1,0 +1,44 @@
+// What the self-update does differently on each platform: the names of the package, its folder
+// and the start script, where the restart script goes, its text, how it is started, and the
+// message that tells the page the hand-over has begun. Paths are UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The package's file name on the update server ("morvane-local-plugin-windows.zip" /
+// "morvane-local-plugin-linux.zip").
+extern const char* const updatePackageFileName;
+// The folder at the top of the package that holds the program files
+// ("MorvaneLocalPlugin-Windows" / "MorvaneLocalPlugin-Linux").
+extern const char* const updatePackageFolderName;
+// The start script in the working directory that the restart script runs last
+// ("start-windows.bat" / "start-linux.sh").
+extern const char* const startScriptName;
+// The restart script's file name ("morvane-plugin-update.bat" / "morvane-plugin-update.sh").
+extern const char* const restartScriptName;
+// The answer's message once the restart script runs ("Windows 插件正在后台更新并重启。" /
+// "Linux 插件正在后台更新并重启。").
+extern const char* const handOverMessage;
+
+// The folder and name joined with the platform's separator ("\" / "/"). `relative` may use "/"
+// and "\" as separators; on POSIX both become "/".
+std::string joinPlatformPath(std::string_view folder, std::string_view relative);
+
+// The folder that receives the restart script. Windows: the system's temporary folder (the
+// script has a fixed name there). POSIX: the update's own temporary directory, which is private
+// to the user, so that no other user can plant a script under the fixed name.
+std::string restartScriptFolder(const std::string& updateDirectory);
+
+// The restart script's text for this platform (windowsRestartScript / posixRestartScript).
+std::string restartScriptText(std::string_view packageFolder, std::string_view workingDirectory,
+                              std::string_view startScript);
+
+// The program and arguments that start the restart script without waiting for it.
+// Windows: cmd /C start "" <script>. POSIX: /bin/sh <script>.
+std::vector<std::string> restartCommand(const std::string& scriptPath);
+
+}  // namespace platform

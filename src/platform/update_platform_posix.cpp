@@ -1,0 +1,31 @@
+#include "platform/update_platform.h"
+
+#include "platform/restart_script_text.h"
+
+namespace platform {
+
+const char* const updatePackageFileName = "morvane-local-plugin-linux.zip";
+const char* const updatePackageFolderName = "MorvaneLocalPlugin-Linux";
+const char* const startScriptName = "start-linux.sh";
+const char* const restartScriptName = "morvane-plugin-update.sh";
+const char* const handOverMessage = "Linux 插件正在后台更新并重启。";
+
+std::string joinPlatformPath(std::string_view folder, std::string_view relative) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  for (char c : relative) path += c == '\\' ? '/' : c;
+  return path;
+}
+
+std::string restartScriptFolder(const std::string& updateDirectory) { return updateDirectory; }
+
+std::string restartScriptText(std::string_view packageFolder, std::string_view workingDirectory,
+                              std::string_view startScript) {
+  return posixRestartScript(packageFolder, workingDirectory, startScript);
+}
+
+std::vector<std::string> restartCommand(const std::string& scriptPath) {
+  return {"/bin/sh", scriptPath};
+}
+
+}  // namespace platform

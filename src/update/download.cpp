@@ -1,0 +1,116 @@
+// Download on libcurl's easy interface. The file is created only once the first piece of a 2xx
+// body arrives (or, for an empty body, when the transfer ends), so a refused request leaves
+// nothing on disk.
+#include "update/download.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/output_file.h"
+
+namespace update {
+
+namespace {
+
+// curl_global_init is not safe to run while other threads might use libcurl; do it before main.
+[[maybe_unused]] const CURLcode curlReady = curl_global_init(CURL_GLOBAL_DEFAULT);
+
+constexpr long maximumRedirects = 10;
+constexpr long connectTimeoutSeconds = 30;
+
+struct easyCleanup {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+// The transfer's state, shared with the write callback.
+struct transfer {
+  CURL* Handle = nullptr;
+  std::string Path;
+  std::optional<platform::OutputFile> File;
+  long RefusedStatus = 0;           // the status that stopped the transfer, 0 if none did
+  std::optional<std::string> FileError;  // the file system's message that stopped it
+};
+
+bool isSuccess(long status) { return status >= 200 && status <= 299; }
+
+platform::Status openFile(transfer& state) {
+  auto file = platform::OutputFile::create(state.Path, 0666);
+  if (!file) return platform::fail(file.error());
+  state.File.emplace(std::move(*file));
+  return {};
+}
+
+size_t writeBody(char* data, size_t size, size_t count, void* context) {
+  transfer& state = *static_cast<transfer*>(context);
+  const size_t length = size * count;
+  if (!state.File) {
+    long status = 0;
+    curl_easy_getinfo(state.Handle, CURLINFO_RESPONSE_CODE, &status);
+    if (!isSuccess(status)) {
+      state.RefusedStatus = status;
+      return CURL_WRITEFUNC_ERROR;
+    }
+    if (platform::Status opened = openFile(state); !opened) {
+      state.FileError = opened.error();
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
+  if (platform::Status written = state.File->write(std::string_view(data, length)); !written) {
+    state.FileError = written.error();
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return length;
+}
+
+platform::Failure refusedStatus(long status) {
+  return platform::fail("下载更新包失败：HTTP " + std::to_string(status));
+}
+
+}  // namespace
+
+platform::Status downloadFile(const std::string& url, const std::string& path) {
+  std::unique_ptr<CURL, easyCleanup> handle(curl_easy_init());
+  if (!handle) return platform::fail("GET " + url + ": the HTTP client could not start");
+  CURL* curl = handle.get();
+
+  transfer state;
+  state.Handle = curl;
+  state.Path = path;
+  char errorText[CURL_ERROR_SIZE] = "";
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maximumRedirects);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // requests run on many threads
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+
+  const CURLcode result = curl_easy_perform(curl);
+
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  platform::Status outcome;
+  if (state.RefusedStatus != 0) {
+    outcome = refusedStatus(state.RefusedStatus);
+  } else if (state.FileError) {
+    outcome = platform::fail(*state.FileError);
+  } else if (result != CURLE_OK) {
+    outcome = platform::fail("GET " + url + ": " +
+                             (errorText[0] != '\0' ? errorText : curl_easy_strerror(result)));
+  } else if (!isSuccess(status)) {
+    outcome = refusedStatus(status);  // a refusal without a body
+  } else if (!state.File) {
+    outcome = openFile(state);  // an empty package: the file exists, empty, as the server sent it
+  }
+  if (state.File) state.File->close();  // a failure to close is not reported
+  return outcome;
+}
+
+}  // namespace update

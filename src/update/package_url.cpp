@@ -1,0 +1,162 @@
+// The package URL is built and checked with libcurl's URL API, the same parser that the download
+// then uses, so the origin that is checked is the origin that is fetched from.
+#include "update/package_url.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <utility>
+
+#include "platform/update_platform.h"
+
+namespace update {
+
+namespace {
+
+struct urlHandleFree {
+  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+using urlHandle = std::unique_ptr<CURLU, urlHandleFree>;
+
+// Spaces in the base are accepted (and escaped in the result), as a page may send them.
+constexpr unsigned parseFlags = CURLU_DEFAULT_SCHEME | CURLU_ALLOW_SPACE;
+
+platform::Failure parserFailure(std::string_view url, CURLUcode code) {
+  std::string text = "parse URL ";
+  text += url;
+  text += ": ";
+  text += curl_url_strerror(code);
+  return platform::fail(std::move(text));
+}
+
+platform::Expected<urlHandle> parseURL(std::string_view text) {
+  urlHandle handle(curl_url());
+  if (!handle) return parserFailure(text, CURLUE_OUT_OF_MEMORY);
+  const std::string copy(text);
+  if (CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), parseFlags)) {
+    return parserFailure(text, code);
+  }
+  return handle;
+}
+
+// One part of a parsed URL; empty when the URL lacks it.
+std::string urlPart(CURLU* handle, CURLUPart part, unsigned flags = 0) {
+  char* value = nullptr;
+  if (curl_url_get(handle, part, &value, flags) != CURLUE_OK || value == nullptr) return {};
+  std::string text(value);
+  curl_free(value);
+  return text;
+}
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Characters that stand for themselves in a URL path (RFC 3986 pchar plus "/").
+bool isPathCharacter(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '-': case '.': case '_': case '~':                                   // unreserved
+    case '!': case '$': case '&': case '\'': case '(': case ')': case '*':
+    case '+': case ',': case ';': case '=':                                   // sub-delims
+    case ':': case '@': case '/':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The path with every byte that may not stand in a URL path written as %XX. Escapes already
+// present stay as they are; a "%" that starts none is escaped itself.
+std::string escapePath(std::string_view path) {
+  static constexpr char hexDigits[] = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c == '%' && i + 2 < path.size() && isHexDigit(path[i + 1]) && isHexDigit(path[i + 2])) {
+      escaped += '%';
+      continue;
+    }
+    if (c != '%' && isPathCharacter(c)) {
+      escaped += static_cast<char>(c);
+      continue;
+    }
+    escaped += '%';
+    escaped += hexDigits[c >> 4];
+    escaped += hexDigits[c & 0xF];
+  }
+  return escaped;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+platform::Expected<std::string> pluginDownloadURL(std::string_view base) {
+  auto parsed = parseURL(base);
+  if (!parsed) return platform::fail(parsed.error());
+  CURLU* handle = parsed->get();
+
+  std::string path = urlPart(handle, CURLUPART_PATH);
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  path += "/downloads/";
+  path += platform::updatePackageFileName;
+  path = escapePath(path);
+
+  if (CURLUcode code = curl_url_set(handle, CURLUPART_PATH, path.c_str(), 0)) {
+    return parserFailure(base, code);
+  }
+  curl_url_set(handle, CURLUPART_QUERY, nullptr, 0);
+  curl_url_set(handle, CURLUPART_FRAGMENT, nullptr, 0);
+
+  char* serialised = nullptr;
+  if (CURLUcode code = curl_url_get(handle, CURLUPART_URL, &serialised, 0)) {
+    return parserFailure(base, code);
+  }
+  std::string url(serialised);
+  curl_free(serialised);
+  return url;
+}
+
+platform::Expected<updateOrigin> originOf(std::string_view url) {
+  auto parsed = parseURL(url);
+  if (!parsed) return platform::fail(parsed.error());
+  CURLU* handle = parsed->get();
+  updateOrigin origin;
+  origin.Scheme = urlPart(handle, CURLUPART_SCHEME);
+  origin.Host = urlPart(handle, CURLUPART_HOST);
+  origin.Port = urlPart(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (origin.Host.empty()) return parserFailure(url, CURLUE_NO_HOST);
+  return origin;
+}
+
+bool sameOrigin(const updateOrigin& a, const updateOrigin& b) {
+  return equalIgnoringCase(a.Scheme, b.Scheme) && equalIgnoringCase(a.Host, b.Host) &&
+         a.Port == b.Port;
+}
+
+std::string originText(const updateOrigin& origin) {
+  return origin.Scheme + "://" + origin.Host + ":" + origin.Port;
+}
+
+platform::Status checkTrustedOrigin(std::string_view url, const std::vector<updateOrigin>& trusted) {
+  auto origin = originOf(url);
+  if (!origin) return platform::fail(origin.error());
+  for (const updateOrigin& candidate : trusted) {
+    if (sameOrigin(*origin, candidate)) return {};
+  }
+  return platform::fail("更新包地址不受信任：" + originText(*origin));
+}
+
+}  // namespace update

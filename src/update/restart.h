@@ -1,0 +1,32 @@
+// The hand-over to the restart script at the end of a self-update.
+// Tested by tests/update/restart_test.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/expected.h"
+
+namespace update {
+
+// Starts a program without waiting for it: platform::startDetachedProcess, or a recording fake
+// in tests.
+using processStarter = platform::Status (*)(const std::vector<std::string>& command);
+
+// Writes the restart script and starts it. The script waits two seconds, copies the contents of
+// `packageFolder` over `workingDirectory` and starts the start script there
+// (platform::startScriptName). It is written (created or truncated, mode 0644) as
+// platform::restartScriptName in platform::restartScriptFolder(updateDirectory) (the system's
+// temporary folder on Windows, the update's own private directory on POSIX) and started with
+// platform::restartCommand.
+//
+// Returns platform::handOverMessage once the script runs. The caller must then end the process
+// right after answering the update request (Response::after = AfterResponse::exitProcess), so
+// the script finds the old program gone. Fails, having started nothing, when the script cannot be
+// written; fails with the launcher's message when it cannot be started (the script stays).
+platform::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
+                                                      const std::string& workingDirectory,
+                                                      const std::string& updateDirectory,
+                                                      processStarter start = nullptr);
+
+}  // namespace update

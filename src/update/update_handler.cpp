@@ -1,0 +1,58 @@
+#include "update/update_handler.h"
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "service/json_writer.h"
+#include "service/plugin_identity.h"
+#include "service/query_string.h"
+#include "text/white_space.h"
+#include "update/self_update.h"
+#include "update/update_settings.h"
+
+namespace update {
+
+namespace {
+
+std::string trimmedQueryValue(const service::Request& request, std::string_view key) {
+  return std::string(text::trimUnicodeWhiteSpace(service::firstQueryValue(request.query, key)));
+}
+
+service::json::Value successBody(std::string message, bool updated) {
+  return service::json::Object{
+      {"message", service::json::Value(std::move(message))},
+      {"ok", true},
+      {"updated", updated},
+      {"version", service::pluginVersion},
+  };
+}
+
+}  // namespace
+
+void updateHandler(service::Response& response, const service::Request& request) {
+  const std::string base = trimmedQueryValue(request, "base");
+  const std::string version = trimmedQueryValue(request, "version");
+
+  // A plain comparison of bytes, not of numbers: 2026.06.14.10 is not newer than 2026.06.14.8.
+  if (!version.empty() && std::string_view(version) <= std::string_view(service::pluginVersion)) {
+    service::writeJSON(response, 200, successBody("当前插件已经是最新版本。", false));
+    return;
+  }
+
+  platform::Expected<std::string> handedOver = platform::fail("");
+  try {
+    handedOver = runSelfUpdate(base.empty() ? defaultUpdateBase() : base);
+  } catch (const std::exception& fault) {
+    // Out of memory and the like: still an answer, and the service keeps running.
+    handedOver = platform::fail(fault.what());
+  }
+  if (!handedOver) {
+    service::writeJSON(response, 500, service::errorObject(handedOver.error()));
+    return;
+  }
+  service::writeJSON(response, 200, successBody(std::move(*handedOver), true));
+  response.after = service::AfterResponse::exitProcess;
+}
+
+}  // namespace update

@@ -1,0 +1,17 @@
+// GET /api/update: the page asks the service to update itself to a newer version.
+// Tested by tests/update/update_handler_test.cpp and tests/e2e/test_update.py.
+#pragma once
+
+#include "service/http_exchange.h"
+
+namespace update {
+
+// Reads "base" and "version" from the query (first value, form-decoded, white space trimmed).
+// A version that is given and not greater, byte by byte, than pluginVersion answers 200 with
+// "当前插件已经是最新版本。" and "updated" false, and nothing is fetched. Otherwise the update
+// runs (runSelfUpdate with the base, or defaultUpdateBase when it is empty): a failure answers
+// 500 with {"error": text}; a hand-over answers 200 with its message and "updated" true, and
+// arms the exit, so the process ends with status 0 once that answer has been written.
+void updateHandler(service::Response& response, const service::Request& request);
+
+}  // namespace update

@@ -1,0 +1,35 @@
+// The two settings of the self-update: the base used when the page names none, and the origins
+// a package may come from. Each has a default chosen when the program is built (the CMake cache
+// variable MORVANE_DEFAULT_UPDATE_BASE) and an environment override read once before main:
+//   LOCAL_PLUGIN_UPDATE_BASE      a base URL, replacing the built-in default;
+//   LOCAL_PLUGIN_TRUSTED_ORIGINS  comma-separated origins, e.g.
+//                                 "https://updates.example.com,http://127.0.0.1:9000".
+// Without the second, the only trusted origin is that of the default base.
+// Tested by tests/update/update_settings_test.cpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "update/package_url.h"
+
+namespace update {
+
+struct updateSettings {
+  std::string DefaultUpdateBase;
+  std::vector<updateOrigin> TrustedUpdateOrigins;
+};
+
+// The settings from the two environment values (empty when unset) and the built-in base.
+// An origin entry is trimmed of spaces; an empty entry is skipped, and so is one the URL parser
+// cannot read (it trusts nothing). A path after an origin is ignored.
+updateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
+                            std::string_view builtInBase);
+
+// The settings of this process, read once before main; constant afterwards and safe to read
+// from any thread.
+const std::string& defaultUpdateBase();
+const std::vector<updateOrigin>& trustedUpdateOrigins();
+
+}  // namespace update

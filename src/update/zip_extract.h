@@ -1,0 +1,25 @@
+// Unpacking the update package. Tested by tests/update/zip_extract_test.cpp.
+#pragma once
+
+#include <string>
+
+#include "platform/expected.h"
+
+namespace update {
+
+// Unpacks the ZIP archive at `archivePath` into `destination`, which need not exist: it comes
+// into being with the first entry written into it (an archive without entries creates nothing).
+//
+// Entries are handled in central-directory order, their names read as stored (never re-encoded).
+// An entry that would land anywhere but strictly inside the destination (containedEntryPath)
+// stops the extraction with "更新包包含非法路径：<name as stored>". Directories are made with their
+// missing parents (mode 0755); each file is streamed into place with the mode of entryModeOf,
+// its size and CRC-32 checked against what the archive declares.
+//
+// Returns the first failure: the archive cannot be opened or read (libzip's words), a checksum or
+// size mismatch, a folder or file that cannot be created or written. Entries written before a
+// failure stay; the caller removes the whole folder. Streams and the archive are closed on every
+// way out.
+platform::Status unzip(const std::string& archivePath, const std::string& destination);
+
+}  // namespace update
