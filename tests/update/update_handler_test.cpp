@@ -1,0 +1,83 @@
+#include "update/update_handler.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "update_test_folder.h"
+
+namespace update {
+namespace {
+
+// Requests that never reach the network: versions that are not newer, and bases that are refused
+// before anything is fetched. The download and the hand-over are tested end to end
+// (tests/e2e/test_update.py).
+class UpdateHandlerTest : public testing::UpdateFolderTest {
+ protected:
+  void SetUp() override {
+    UpdateFolderTest::SetUp();
+    const char* tmpdir = std::getenv("TMPDIR");
+    previousTmpdir_ = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+    ::setenv("TMPDIR", folder().c_str(), 1);  // where an update would create its directory
+  }
+  void TearDown() override {
+    if (previousTmpdir_) {
+      ::setenv("TMPDIR", previousTmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    UpdateFolderTest::TearDown();
+  }
+
+  static service::Response get(const std::string& query) {
+    service::Request request;
+    request.method = "GET";
+    request.path = "/api/update";
+    request.query = query;
+    service::Response response;
+    updateHandler(response, request);
+    return response;
+  }
+
+ private:
+  std::optional<std::string> previousTmpdir_;
+};
+
+TEST_F(UpdateHandlerTest, AVersionThatIsNotNewerByteByByteFetchesNothing) {
+  const char* versions[] = {"2026.06.14.8", "2026.06.14.10", "+2026.06.14.8+", "%E3%80%802026.06.14.7",
+                            "1", "2026.06.14"};
+  for (const char* version : versions) {
+    SCOPED_TRACE(version);
+    const service::Response response = get(std::string("base=https://evil.test&version=") + version);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body,
+              "{\"message\":\"当前插件已经是最新版本。\",\"ok\":true,\"updated\":false,"
+              "\"version\":\"2026.06.14.8\"}");
+    EXPECT_EQ(response.after, service::AfterResponse::keepServing);
+  }
+  EXPECT_TRUE(contents().empty());
+}
+
+TEST_F(UpdateHandlerTest, AnyOtherVersionRunsTheUpdate) {
+  // The untrusted base shows that the update ran, and that it stopped before creating anything.
+  const char* versions[] = {"", "+++", "2026.06.14.8.1", "2026.06.15", "2026.06.14.9"};
+  for (const char* version : versions) {
+    SCOPED_TRACE(version);
+    const service::Response response = get(std::string("version=") + version + "&base=+evil.test%09");
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(response.body, "{\"error\":\"更新包地址不受信任：https://evil.test:443\"}");
+    EXPECT_EQ(response.after, service::AfterResponse::keepServing);
+  }
+  EXPECT_TRUE(contents().empty());
+}
+
+TEST_F(UpdateHandlerTest, AnUnreadableBaseAnswersTheParsersMessage) {
+  const service::Response response = get("base=https://h:99999");
+  EXPECT_EQ(response.status, 500);
+  EXPECT_EQ(response.body,
+            "{\"error\":\"parse URL https://h:99999: Port number was not a decimal number between 0 "
+            "and 65535\"}");
+  EXPECT_TRUE(contents().empty());
+}
+
+}  // namespace
+}  // namespace update
