@@ -9,6 +9,7 @@
 #include "service/router.h"
 #include "service/server.h"
 #include "service/startup.h"
+#include "update/update_handler.h"
 
 int main(int argc, char** argv) {
   const std::string port = service::choosePort(platform::programArguments(argc, argv),
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
 
   service::Router router;
   router.handle("/api/health", service::withCORS(service::healthHandler));
+  router.handle("/api/update", service::withCORS(update::updateHandler));
   router.handle("/", service::withCORS(service::notFoundHandler));
 
   const std::string address = service::listenHostPrefix + port;
