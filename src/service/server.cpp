@@ -10,6 +10,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/listen_socket.h"
 #include "platform/process_env.h"
 
 namespace service {
@@ -162,6 +163,9 @@ std::string serve(const std::string& host, const std::string& port, const Router
   tcp::acceptor acceptor{context};
   tcp::endpoint endpoint{ip, portNumber};
   acceptor.open(endpoint.protocol(), error);
+  if (!error && platform::listenerReusesAddress) {
+    acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+  }
   if (!error) acceptor.bind(endpoint, error);
   if (error) return "listen tcp " + address + ": bind: " + error.message();
   acceptor.listen(asio::socket_base::max_listen_connections, error);

@@ -1,0 +1,7 @@
+#include "platform/listen_socket.h"
+
+namespace platform {
+
+const bool listenerReusesAddress = true;
+
+}  // namespace platform

@@ -1,0 +1,363 @@
+"""GET /api/update end to end: the real binary against update servers that the test runs itself.
+
+The service gets its own temporary folder (TMPDIR / TEMP) so the test can see that a failed update
+leaves no "morvane-plugin-update-*" directory, and its own working directory, over which a
+successful update copies the package.
+"""
+
+import http.client
+import http.server
+import io
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+import zipfile
+
+from service_process import ServiceProcess, free_port
+
+VERSION = "2026.06.14.8"
+NOT_NEWER = {"message": "当前插件已经是最新版本。", "ok": True, "updated": False, "version": VERSION}
+PROXY_VARIABLES = ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                   "ALL_PROXY", "no_proxy", "NO_PROXY")
+
+
+def platform_names(os_name):
+    """The package file, the package folder and the hand-over message of the binary's platform."""
+    label = "Windows" if os_name == "windows" else "Linux"
+    return ("morvane-local-plugin-%s.zip" % os_name, "MorvaneLocalPlugin-" + label,
+            "%s 插件正在后台更新并重启。" % label)
+
+
+def package(entries):
+    """A ZIP archive made on Unix; entries are (name, bytes, mode) in archive order."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data, mode in entries:
+            info = zipfile.ZipInfo(name, date_time=(2026, 6, 14, 8, 0, 0))
+            info.create_system = 3
+            info.external_attr = mode << 16
+            info.compress_type = zipfile.ZIP_STORED if name.endswith("/") else zipfile.ZIP_DEFLATED
+            archive.writestr(info, data)
+    return buffer.getvalue()
+
+
+def crc_damaged_package(folder):
+    """A stored entry whose data no longer matches its CRC-32."""
+    buffer = io.BytesIO()
+    name = folder + "/app.txt"
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as archive:
+        info = zipfile.ZipInfo(name, date_time=(2026, 6, 14, 8, 0, 0))
+        info.create_system = 3
+        info.external_attr = 0o100644 << 16
+        archive.writestr(info, b"A" * 4096)
+    data = bytearray(buffer.getvalue())
+    data[30 + len(name) + 100] ^= 0x01  # inside the first local entry's data
+    return bytes(data)
+
+
+class UpdateServer:
+    """Serves the routes {path: (status, headers, body)} on 127.0.0.1 and records each path asked
+    for; with a certificate it speaks https."""
+
+    def __init__(self, routes, certificate=None):
+        self.routes = routes
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests.append(self.path)
+                status, headers, body = server.routes.get(
+                    urllib.parse.urlsplit(self.path).path, (404, {}, b"no such route"))
+                self.send_response(status)
+                for name, value in headers.items():
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        scheme = "http"
+        if certificate:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*certificate)
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+            scheme = "https"
+        self.origin = "%s://127.0.0.1:%d" % (scheme, self.port)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class UpdateTest(unittest.TestCase):
+    """Failed and declined updates against one service that keeps running."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="update-e2e-")
+        cls.temporary = os.path.join(cls.root, "tmp")
+        cls.work = os.path.join(cls.root, "work")
+        os.makedirs(cls.temporary)
+        os.makedirs(cls.work)
+        cls.server = UpdateServer({})
+        # An origin that is not trusted: a second server that must never be asked.
+        cls.stranger = UpdateServer({})
+        env = {name: None for name in PROXY_VARIABLES}
+        env.update({
+            "TMPDIR": cls.temporary, "TEMP": cls.temporary, "TMP": cls.temporary,
+            "LOCAL_PLUGIN_TRUSTED_ORIGINS": "https://updates.example.com, " + cls.server.origin,
+            "LOCAL_PLUGIN_UPDATE_BASE": cls.server.origin + "/default-base/",
+        })
+        cls.service = ServiceProcess(env=env, cwd=cls.work)
+        cls.service.start()
+        os_name = cls.service.get("/api/health").json()["os"]
+        cls.package_file, cls.package_folder, _ = platform_names(os_name)
+        folder = cls.package_folder
+
+        def route(prefix, status, body, headers=None):
+            cls.server.routes["/%s/downloads/%s" % (prefix, cls.package_file)] = (
+                status, headers or {}, body)
+
+        route("missing", 404, b"not here")
+        route("html", 200, b"<!doctype html><html><body>Update server</body></html>",
+              {"Content-Type": "text/html"})
+        route("wrong-top", 200, package([("MorvaneLocalPlugin-Other/app.txt", b"x", 0o100644)]))
+        route("top-is-a-file", 200, package([(folder, b"x", 0o100644)]))
+        route("slip", 200, package([(folder + "/app.txt", b"ok", 0o100644),
+                                    ("../evil.txt", b"evil", 0o100644)]))
+        route("crc", 200, crc_damaged_package(folder))
+        route("moved", 302, b"", {"Location": "/missing/downloads/" + cls.package_file})
+        route("loop", 302, b"", {"Location": "/loop/downloads/" + cls.package_file})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+        cls.server.stop()
+        cls.stranger.stop()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        self.server.requests.clear()
+
+    def update(self, base=None, version=None):
+        query = {}
+        if base is not None:
+            query["base"] = base
+        if version is not None:
+            query["version"] = version
+        return self.service.get("/api/update?" + urllib.parse.urlencode(query))
+
+    def assertNothingLeft(self):
+        self.assertEqual(os.listdir(self.temporary), [])
+        self.assertEqual(os.listdir(self.work), [])
+        self.assertEqual(sorted(os.listdir(self.root)), ["tmp", "work"])
+        health = self.service.get("/api/health")
+        self.assertEqual(health.status, 200)
+
+    def assertFails(self, answer, error):
+        self.assertEqual(answer.status, 500, answer.body)
+        self.assertEqual(answer.json(), {"error": error})
+        self.assertEqual(list(answer.json()), ["error"])
+
+    def test_a_version_that_is_not_newer_downloads_nothing(self):
+        for version in (VERSION, "2026.06.14.10", " 2026.06.14.8\t"):
+            with self.subTest(version=version):
+                answer = self.update(self.server.origin + "/missing", version)
+                self.assertEqual(answer.status, 200)
+                self.assertEqual(answer.body.decode("utf-8"), '{"message":"当前插件已经是最新版本。",'
+                                 '"ok":true,"updated":false,"version":"2026.06.14.8"}')
+        self.assertEqual(self.server.requests, [])
+        self.assertNothingLeft()
+
+    def test_an_untrusted_origin_is_refused_before_anything_is_created(self):
+        answer = self.update(self.stranger.origin + "/missing", "2026.06.15")
+        self.assertFails(answer, "更新包地址不受信任：" + self.stranger.origin)
+        self.assertEqual(self.stranger.requests, [])
+        self.assertNothingLeft()
+
+    def test_the_package_url_is_built_from_the_base_or_the_default_base(self):
+        package_path = "/downloads/" + self.package_file
+        cases = [
+            (self.server.origin + "/missing?channel=beta#top", None, ["/missing" + package_path]),
+            (self.server.origin + "/missing//", "2026.06.14.8.1", ["/missing" + package_path]),
+            ("  ", "  ", ["/default-base" + package_path]),
+            (None, None, ["/default-base" + package_path]),
+            (self.server.origin + "/moved", None,
+             ["/moved" + package_path, "/missing" + package_path]),
+        ]
+        for base, version, requested in cases:
+            with self.subTest(base=base, version=version):
+                self.server.requests.clear()
+                self.assertFails(self.update(base, version), "下载更新包失败：HTTP 404")
+                self.assertEqual(self.server.requests, requested)
+                self.assertNothingLeft()
+
+    def test_a_broken_package_fails_and_leaves_nothing(self):
+        cases = [
+            ("html", lambda error: self.assertRegex(error, r"^open .*plugin\.zip: Not a zip archive$")),
+            ("wrong-top", "更新包结构不正确：" + self.package_folder),
+            ("top-is-a-file", "更新包结构不正确：" + self.package_folder),
+            ("slip", "更新包包含非法路径：../evil.txt"),
+            ("crc", "read %s/app.txt: CRC error" % self.package_folder),
+        ]
+        for prefix, expected in cases:
+            with self.subTest(route=prefix):
+                answer = self.update(self.server.origin + "/" + prefix)
+                self.assertEqual(answer.status, 500, answer.body)
+                error = answer.json()["error"]
+                if callable(expected):
+                    expected(error)
+                else:
+                    self.assertEqual(error, expected)
+                self.assertNothingLeft()
+
+    def test_redirects_stop_after_ten(self):
+        answer = self.update(self.server.origin + "/loop")
+        self.assertEqual(answer.status, 500)
+        self.assertIn("Maximum (10) redirects followed", answer.json()["error"])
+        self.assertEqual(len(self.server.requests), 11)
+        self.assertNothingLeft()
+
+    def test_an_untrusted_certificate_fails_the_download(self):
+        certificate_folder = tempfile.mkdtemp(prefix="update-e2e-cert-")
+        self.addCleanup(shutil.rmtree, certificate_folder, True)
+        key = os.path.join(certificate_folder, "key.pem")
+        certificate = os.path.join(certificate_folder, "certificate.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                        "-out", certificate, "-days", "2", "-subj", "/CN=127.0.0.1",
+                        "-addext", "subjectAltName=IP:127.0.0.1"],
+                       check=True, capture_output=True)
+        secure = UpdateServer({"/good/downloads/" + self.package_file:
+                               (200, {}, package([(self.package_folder + "/", b"", 0o40755)]))},
+                              certificate=(certificate, key))
+        self.addCleanup(secure.stop)
+        # The test's own service trusts only the plain-HTTP origin; this one needs a service that
+        # trusts the https origin.
+        env = {name: None for name in PROXY_VARIABLES}
+        env.update({"TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
+                    "LOCAL_PLUGIN_TRUSTED_ORIGINS": secure.origin})
+        with ServiceProcess(env=env, cwd=self.work) as service:
+            answer = service.get("/api/update?base=" + urllib.parse.quote(secure.origin + "/good"))
+            self.assertEqual(answer.status, 500)
+            error = answer.json()["error"]
+            self.assertTrue(error.startswith("GET %s/good/downloads/" % secure.origin), error)
+            self.assertIn("certificate", error)
+            self.assertEqual(secure.requests, [])
+            self.assertEqual(service.get("/api/health").status, 200)
+        self.assertNothingLeft()
+
+
+class SuccessfulUpdateTest(unittest.TestCase):
+    """A good package: the answer, the exit, and the restart script's copy and start."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="update-e2e-ok-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.temporary = os.path.join(self.root, "tmp")
+        self.work = os.path.join(self.root, "work")
+        os.makedirs(self.temporary)
+        os.makedirs(os.path.join(self.work, "data"))
+        with open(os.path.join(self.work, "data", "settings.txt"), "w") as out:
+            out.write("old")
+        with open(os.path.join(self.work, "notes.txt"), "w") as out:
+            out.write("the user's own file")
+
+    def test_a_good_package_is_installed_and_started_after_the_service_ends(self):
+        port = free_port()
+        server = UpdateServer({})
+        self.addCleanup(server.stop)
+        env = {name: None for name in PROXY_VARIABLES}
+        env.update({"TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
+                    "LOCAL_PLUGIN_TRUSTED_ORIGINS": server.origin})
+        service = ServiceProcess(env=env, cwd=self.work, port=port)
+        service.start()
+        self.addCleanup(service.stop)
+        os_name = service.get("/api/health").json()["os"]
+        if os_name != "linux":
+            self.skipTest("the restart script of this platform is checked on Linux only")
+        package_file, folder, message = platform_names(os_name)
+
+        # The new start script records that it ran, then brings the service up again on the same
+        # port, which only works when nothing of the old process holds the listening socket.
+        start_script = ('echo $$ > restarted.pid\n'
+                        'exec "$MORVANE_BINARY" %d\n' % port).encode()
+        server.routes["/app/downloads/" + package_file] = (200, {}, package([
+            (folder + "/", b"", 0o40755),
+            (folder + "/start-linux.sh", start_script, 0o100755),
+            (folder + "/data/settings.txt", b"new", 0o100644),
+            (folder + "/data/extra/added.txt", b"added", 0o100644),
+        ]))
+
+        sent = time.monotonic()
+        answer = service.get("/api/update?base=" + urllib.parse.quote(server.origin + "/app/"))
+        self.assertEqual(answer.status, 200, answer.body)
+        self.assertEqual(answer.json(), {"message": message, "ok": True, "updated": True,
+                                         "version": VERSION})
+        self.assertEqual(service.process.wait(timeout=10), 0)
+        self.assertLess(time.monotonic() - sent, 2, "the service must end before the script copies")
+
+        # What the service leaves behind: its update directory, with the package and the script.
+        [directory] = os.listdir(self.temporary)
+        self.assertTrue(directory.startswith("morvane-plugin-update-"), directory)
+        update_directory = os.path.join(self.temporary, directory)
+        self.assertEqual(sorted(os.listdir(update_directory)),
+                         ["extract", "morvane-plugin-update.sh", "plugin.zip"])
+        self.assertEqual(os.stat(update_directory).st_mode & 0o777, 0o700)
+
+        pid_file = os.path.join(self.work, "restarted.pid")
+        deadline = time.monotonic() + 30
+        pid_text = ""
+        while time.monotonic() < deadline and not pid_text.endswith("\n"):
+            time.sleep(0.1)
+            if os.path.exists(pid_file):
+                with open(pid_file) as recorded:
+                    pid_text = recorded.read()
+        self.assertTrue(pid_text.endswith("\n"), "the start script did not run")
+        self.addCleanup(self.end_process, int(pid_text))
+
+        with open(os.path.join(self.work, "data", "settings.txt")) as copied:
+            self.assertEqual(copied.read(), "new")
+        with open(os.path.join(self.work, "data", "extra", "added.txt")) as copied:
+            self.assertEqual(copied.read(), "added")
+        with open(os.path.join(self.work, "notes.txt")) as kept:
+            self.assertEqual(kept.read(), "the user's own file")
+        self.assertFalse(os.path.exists(os.path.join(self.work, folder)))
+
+        # The restarted service answers on the old port from the working directory.
+        again = ServiceProcess(port=port)  # not started here: only its request helper is used
+        deadline = time.monotonic() + 20
+        health = None
+        while time.monotonic() < deadline:
+            try:
+                health = again.get("/api/health", timeout=2)
+                break
+            except (OSError, http.client.HTTPException):
+                time.sleep(0.1)
+        self.assertIsNotNone(health, "the restarted service does not answer")
+        self.assertEqual(health.json()["cwd"], self.work)
+
+    @staticmethod
+    def end_process(pid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+if __name__ == "__main__":
+    unittest.main()
