@@ -1,0 +1,101 @@
+// Counts many keywords in a text in one pass. For every keyword the pass gives the number of its
+// non-overlapping occurrences within each of a few prefixes of the text and within the whole text,
+// and the byte offset of its first occurrence. Counting is per keyword, exactly as a repeated find
+// that advances past each match: an occurrence counts when it starts at or after the end of the
+// last one counted (so "奶奶" occurs once in 奶奶奶), and different keywords are counted
+// independently (one 生物计算机 is also one 计算机). Keywords match their exact bytes.
+//
+// The prefixes are given in code points as text::decodeRune divides a text (each byte that is not
+// part of a valid sequence is one code point) and an occurrence is within a prefix when it ends
+// within the prefix's bytes. For keywords that are valid UTF-8, as all table keywords are, that is
+// the count in text::firstRunes(text, n).
+// Tested by tests/analysis/keyword_matcher_test.cpp, against counting each keyword by itself.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+class KeywordScan;
+
+class KeywordMatcher {
+ public:
+  // `keywords`: none empty. A keyword may stand several times; each place is its own id (its
+  // index) and all its ids report the same numbers. `prefixCodePoints`: ascending.
+  KeywordMatcher(std::span<const std::string_view> keywords,
+                 std::span<const size_t> prefixCodePoints);
+
+  enum class ScanEnd {
+    endOfText,   // every number is known
+    lastPrefix,  // the scan stops where the longest prefix ends: only the prefix counts are known
+  };
+
+  // Scans `text` into `out`, reusing out's storage; `out` refers to this matcher afterwards.
+  void scan(std::string_view text, KeywordScan& out, ScanEnd end = ScanEnd::endOfText) const;
+
+  size_t keywordCount() const { return patternOf_.size(); }
+  size_t prefixCount() const { return prefixCodePoints_.size(); }
+
+ private:
+  friend class KeywordScan;
+
+  // Constant after construction. The distinct keywords are the patterns of a byte-level
+  // Aho-Corasick automaton, completed into a DFA whose columns are classes of bytes (class 0: the
+  // bytes of no keyword, which lead every state back to the root, state 0). States are numbered so
+  // that exactly those at or above firstOutputState_ end one or more patterns.
+  std::vector<size_t> prefixCodePoints_;
+  std::vector<uint16_t> patternOf_;      // keyword id -> pattern
+  std::vector<size_t> patternLength_;    // bytes of each pattern
+  std::array<uint8_t, 256> byteClass_{};
+  size_t classCount_ = 0;
+  std::vector<uint16_t> next_;           // [state * classCount_ + class] -> state
+  uint16_t firstOutputState_ = 0;
+  std::vector<uint32_t> outputBegin_;    // [state - firstOutputState_] -> first index in outputs_
+  std::vector<uint16_t> outputs_;        // the patterns that end at each output state
+};
+
+// The numbers of one scan. Valid while its matcher lives and until the next scan into it.
+class KeywordScan {
+ public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // Occurrences of keyword `id` that end within prefix number `prefix` of the matcher.
+  size_t countInPrefix(size_t id, size_t prefix) const {
+    return cells_[prefix * patterns_ + matcher_->patternOf_[id]];
+  }
+  // Occurrences in the scanned text (the whole text unless the scan stopped at the last prefix).
+  size_t count(size_t id) const { return cells_[prefixes_ * patterns_ + matcher_->patternOf_[id]]; }
+  // Byte offset of the first occurrence in the scanned text, npos when there is none.
+  size_t firstOffset(size_t id) const {
+    return cells_[(prefixes_ + 1) * patterns_ + matcher_->patternOf_[id]];
+  }
+
+ private:
+  friend class KeywordMatcher;
+
+  const KeywordMatcher* matcher_ = nullptr;
+  size_t patterns_ = 0;
+  size_t prefixes_ = 0;
+  // Per pattern, in blocks of patterns_: the count within each prefix, the count in the scanned
+  // text, the first offset, and the end of the last occurrence counted.
+  std::vector<size_t> cells_;
+};
+
+// The prefixes of a novel's text that genre inference reads, in code points, and their numbers
+// among the prefixes of the table matcher.
+inline constexpr size_t scenarioTextCut = 8000;
+inline constexpr size_t genreTextCut = 20000;
+inline constexpr size_t scenarioPrefix = 0;
+inline constexpr size_t genrePrefix = 1;
+
+// The matcher of all keywords of the three tables (ids as in tableKeywords, keyword_tables.h)
+// with the prefixes scenarioTextCut and genreTextCut. Built at start-up (or by the first caller,
+// whichever comes first), then only read: safe to use from any number of threads.
+const KeywordMatcher& tableKeywordMatcher();
+
+}  // namespace analysis

@@ -1,0 +1,166 @@
+#include "analysis/keyword_matcher.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/keyword_tables.h"
+#include "random_keyword_text.h"
+#include "text/utf8.h"
+
+namespace analysis {
+namespace {
+
+// The obvious way: repeated find, advancing past each match.
+size_t countSeparately(std::string_view text, std::string_view keyword) {
+  size_t count = 0;
+  for (size_t at = text.find(keyword); at != std::string_view::npos;
+       at = text.find(keyword, at + keyword.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// Every number of `scan` against counting each keyword by itself, the prefixes cut by firstRunes.
+void expectSameAsSeparately(const KeywordScan& scan, std::span<const std::string_view> keywords,
+                            std::span<const size_t> prefixes, std::string_view text,
+                            KeywordMatcher::ScanEnd end = KeywordMatcher::ScanEnd::endOfText) {
+  std::vector<std::string> prefixTexts;
+  for (size_t codePoints : prefixes) prefixTexts.push_back(text::firstRunes(text, codePoints));
+  for (size_t id = 0; id < keywords.size(); ++id) {
+    const std::string_view keyword = keywords[id];
+    for (size_t prefix = 0; prefix < prefixes.size(); ++prefix) {
+      ASSERT_EQ(scan.countInPrefix(id, prefix), countSeparately(prefixTexts[prefix], keyword))
+          << "keyword " << keyword << ", prefix " << prefixes[prefix] << ", text " << text;
+    }
+    if (end == KeywordMatcher::ScanEnd::lastPrefix) continue;
+    ASSERT_EQ(scan.count(id), countSeparately(text, keyword)) << keyword << " in " << text;
+    ASSERT_EQ(scan.firstOffset(id), text.find(keyword)) << keyword << " in " << text;
+  }
+}
+
+TEST(KeywordMatcherTest, CountsEachKeywordWithoutOverlap) {
+  struct Case {
+    std::string_view text;
+    std::string_view keyword;
+    size_t count;
+    size_t first;
+  };
+  const Case cases[] = {
+      {"奶奶奶", "奶奶", 1, 0},
+      {"奶奶奶奶", "奶奶", 2, 0},
+      {"她奶奶奶", "奶奶", 1, 3},
+      {"离婚书", "离婚", 1, 0},
+      {"离婚书", "离婚书", 1, 0},
+      {"生物计算机", "生物计算机", 1, 0},
+      {"生物计算机", "计算机", 1, 6},
+      {"做皇帝", "皇帝", 1, 3},
+      {"AI Ai aI ai", "AI", 1, 0},
+      {"AI Ai aI ai", "ai", 1, 9},
+      {"maintain", "ai", 2, 1},
+      {"aaaa", "aa", 2, 0},
+      {"aaa", "aa", 1, 0},
+      {"今天天气很好", "奶奶", 0, KeywordScan::npos},
+      {"", "奶奶", 0, KeywordScan::npos},
+  };
+  std::vector<std::string_view> keywords;
+  for (const Case& c : cases) keywords.push_back(c.keyword);
+  const KeywordMatcher matcher(keywords, {});
+  KeywordScan scan;
+  for (size_t id = 0; id < std::size(cases); ++id) {
+    const Case& c = cases[id];
+    matcher.scan(c.text, scan);
+    EXPECT_EQ(scan.count(id), c.count) << c.keyword << " in " << c.text;
+    EXPECT_EQ(scan.firstOffset(id), c.first) << c.keyword << " in " << c.text;
+  }
+}
+
+TEST(KeywordMatcherTest, AKeywordListedTwiceHasTwoIdsWithTheSameNumbers) {
+  const std::string_view keywords[] = {"直播", "悔婚", "直播"};
+  const KeywordMatcher matcher(keywords, {});
+  EXPECT_EQ(matcher.keywordCount(), 3u);
+  KeywordScan scan;
+  matcher.scan("他悔婚了，直播时又直播", scan);
+  EXPECT_EQ(scan.count(0), 2u);
+  EXPECT_EQ(scan.count(2), 2u);
+  EXPECT_EQ(scan.firstOffset(0), scan.firstOffset(2));
+  EXPECT_EQ(scan.count(1), 1u);
+}
+
+TEST(KeywordMatcherTest, PrefixesCountCodePointsAndOccurrencesEndingWithinThem) {
+  const std::string_view keywords[] = {"AB", "离婚"};
+  const size_t prefixes[] = {0, 1, 2, 3, 4, 9};
+  const KeywordMatcher matcher(keywords, prefixes);
+  struct Case {
+    std::string_view text;
+    size_t inPrefix[2][6];  // per keyword, per prefix
+  };
+  const Case cases[] = {
+      {"AB离婚", {{0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1}}},
+      // 0xE5 0xA9 before 离 are two code points, each byte one.
+      {"\xE5\xA9离婚", {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 1}}},
+      {"A\xFF" "AB", {{0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 0, 0}}},
+  };
+  KeywordScan scan;
+  for (const Case& c : cases) {
+    matcher.scan(c.text, scan);
+    for (size_t id = 0; id < 2; ++id) {
+      for (size_t prefix = 0; prefix < std::size(prefixes); ++prefix) {
+        EXPECT_EQ(scan.countInPrefix(id, prefix), c.inPrefix[id][prefix])
+            << keywords[id] << " within " << prefixes[prefix] << " code points of " << c.text;
+      }
+    }
+    expectSameAsSeparately(scan, keywords, prefixes, c.text);
+  }
+}
+
+TEST(KeywordMatcherTest, AScanToTheLastPrefixStopsThere) {
+  const std::string_view keywords[] = {"离婚"};
+  const size_t prefixes[] = {2};
+  const KeywordMatcher matcher(keywords, prefixes);
+  KeywordScan scan;
+  matcher.scan("离婚离婚", scan, KeywordMatcher::ScanEnd::lastPrefix);
+  EXPECT_EQ(scan.countInPrefix(0, 0), 1u);
+  EXPECT_EQ(scan.count(0), 1u);
+  matcher.scan("离婚离婚", scan);
+  EXPECT_EQ(scan.countInPrefix(0, 0), 1u);
+  EXPECT_EQ(scan.count(0), 2u);
+}
+
+TEST(KeywordMatcherTest, EqualsCountingEachKeywordSeparatelyOnShortRandomTexts) {
+  const size_t prefixes[] = {0, 1, 2, 5, 13, 40, 100};
+  const KeywordMatcher matcher(tableKeywords, prefixes);
+  std::mt19937 random(20260614);
+  std::uniform_int_distribution<size_t> length(0, 80);
+  KeywordScan scan;  // reused, as a scan of many files reuses it
+  for (int round = 0; round < 400; ++round) {
+    const std::string text = testing::randomKeywordText(random, length(random));
+    matcher.scan(text, scan);
+    expectSameAsSeparately(scan, tableKeywords, prefixes, text);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(KeywordMatcherTest, TheTableMatcherEqualsCountingEachKeywordSeparatelyOnLongRandomTexts) {
+  const size_t prefixes[] = {scenarioTextCut, genreTextCut};
+  const KeywordMatcher& matcher = tableKeywordMatcher();
+  ASSERT_EQ(matcher.keywordCount(), tableKeywordCount);
+  ASSERT_EQ(matcher.prefixCount(), 2u);
+  std::mt19937 random(8766);
+  std::uniform_int_distribution<size_t> length(3000, 14000);  // around both cuts and past them
+  KeywordScan scan;
+  for (int round = 0; round < 8; ++round) {
+    const std::string text = testing::randomKeywordText(random, length(random));
+    const auto end = round % 2 ? KeywordMatcher::ScanEnd::lastPrefix
+                               : KeywordMatcher::ScanEnd::endOfText;
+    matcher.scan(text, scan, end);
+    expectSameAsSeparately(scan, tableKeywords, prefixes, text, end);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace analysis

@@ -1,0 +1,105 @@
+#include "analysis/keyword_tables.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "text/utf8.h"
+
+namespace analysis {
+namespace {
+
+using words = std::vector<std::string_view>;
+
+words listOf(const KeywordList& keywords) { return words(keywords.begin(), keywords.end()); }
+
+template <typename Table>
+size_t keywordsIn(const Table& table) {
+  size_t count = 0;
+  for (const auto& row : table) count += row.Keywords.size();
+  return count;
+}
+
+TEST(KeywordTablesTest, RowAndKeywordCounts) {
+  EXPECT_EQ(genreRules.size(), 8u);
+  EXPECT_EQ(keywordsIn(genreRules), 88u);
+  EXPECT_EQ(scenarioRules.size(), 12u);
+  EXPECT_EQ(keywordsIn(scenarioRules), 72u);
+  EXPECT_EQ(eventRules.size(), 26u);
+  EXPECT_EQ(keywordsIn(eventRules), 118u);
+  EXPECT_EQ(tableKeywords.size(), 278u);
+}
+
+TEST(KeywordTablesTest, LabelsInTableOrder) {
+  words genres, scenarios;
+  for (const genreRule& row : genreRules) genres.push_back(row.Name);
+  for (const scenarioRule& row : scenarioRules) scenarios.push_back(row.Genre);
+  EXPECT_EQ(genres, (words{"悬疑", "古装", "穿书", "科幻", "萌宝", "都市", "情感", "逆袭"}));
+  EXPECT_EQ(scenarios, (words{"科幻", "古装", "古装", "萌宝", "萌宝", "都市", "都市", "都市", "悬疑",
+                              "校园", "穿书", "逆袭"}));
+  EXPECT_EQ(eventRules.front().Name, "穿进虐文");
+  EXPECT_EQ(eventRules[11].Name, "被迫离婚");
+  EXPECT_EQ(eventRules.back().Name, "独立离场");
+}
+
+TEST(KeywordTablesTest, RowsVerbatim) {
+  EXPECT_EQ(listOf(genreRules[0].Keywords), (words{"案", "凶", "尸", "诡", "谜", "匿名", "直播",
+                                                   "失踪", "真相", "调查", "警", "线索"}));
+  EXPECT_EQ(listOf(genreRules[3].Keywords), (words{"AI", "ai", "人工智能", "计算机", "芯片",
+                                                   "算法", "未来", "机甲", "生物"}));
+  EXPECT_EQ(listOf(genreRules[5].Keywords),
+            (words{"离婚", "总裁", "豪门", "公司", "继承", "合同", "前夫", "妻", "赘婿", "董事",
+                   "投资", "职场", "疗愈血", "主播", "直播", "coser", "游戏"}));
+  EXPECT_EQ(listOf(scenarioRules[0].Keywords), (words{"AI", "ai", "人工智能", "生物计算机",
+                                                      "计算机", "芯片", "算法"}));
+  EXPECT_EQ(listOf(scenarioRules[1].Keywords), (words{"皇帝", "皇后", "皇宫", "公主", "太子",
+                                                      "王爷", "做皇帝"}));
+  EXPECT_EQ(listOf(scenarioRules[11].Keywords), (words{"重生", "觉醒", "复仇", "被害", "疯了",
+                                                       "杀疯"}));
+  EXPECT_EQ(listOf(eventRules[0].Keywords), (words{"穿越", "书穿", "虐文", "系统", "宿主",
+                                                   "剧情"}));
+  EXPECT_EQ(listOf(eventRules[11].Keywords), (words{"离婚", "离婚书", "净身出户", "前夫"}));
+  EXPECT_EQ(listOf(eventRules[14].Keywords), (words{"隐藏身份", "真实身份", "马甲", "继承人",
+                                                    "董事长", "千金", "少爷"}));
+  EXPECT_EQ(listOf(eventRules[25].Keywords), (words{"独立", "离开", "拒绝复合", "重新开始"}));
+}
+
+TEST(KeywordTablesTest, KeywordsAreValidUtf8AndNotEmpty) {
+  for (std::string_view keyword : tableKeywords) {
+    EXPECT_FALSE(keyword.empty());
+    EXPECT_TRUE(text::isValidUtf8(keyword)) << keyword;
+  }
+}
+
+TEST(KeywordTablesTest, EventNamesAreDistinct) {
+  std::set<std::string_view> names;
+  for (const eventRule& row : eventRules) EXPECT_TRUE(names.insert(row.Name).second) << row.Name;
+}
+
+TEST(KeywordTablesTest, TableKeywordsFollowTheTablesFromTheirBases) {
+  auto expectFrom = [](const auto& table, size_t id) {
+    for (const auto& row : table) {
+      for (std::string_view keyword : row.Keywords) EXPECT_EQ(tableKeywords[id++], keyword);
+    }
+    return id;
+  };
+  EXPECT_EQ(expectFrom(genreRules, genreKeywordBase), scenarioKeywordBase);
+  EXPECT_EQ(expectFrom(scenarioRules, scenarioKeywordBase), eventKeywordBase);
+  EXPECT_EQ(expectFrom(eventRules, eventKeywordBase), tableKeywordCount);
+}
+
+TEST(KeywordTablesTest, SharedKeywordsStandInBothRows) {
+  auto has = [](const KeywordList& keywords, std::string_view word) {
+    return std::find(keywords.begin(), keywords.end(), word) != keywords.end();
+  };
+  EXPECT_TRUE(has(genreRules[0].Keywords, "直播"));
+  EXPECT_TRUE(has(genreRules[5].Keywords, "直播"));
+  EXPECT_TRUE(has(eventRules[5].Keywords, "悔婚"));
+  EXPECT_TRUE(has(eventRules[12].Keywords, "悔婚"));
+}
+
+}  // namespace
+}  // namespace analysis
