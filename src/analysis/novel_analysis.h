@@ -1,0 +1,18 @@
+// Genre and story chain of one novel together, from one keyword pass over its text: what
+// inferGenre and buildStoryChain give for the same title and text, for about the cost of one.
+// Pure; safe to call from any number of threads. Tested by tests/analysis/novel_analysis_test.cpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace analysis {
+
+struct novelAnalysis {
+  std::string Genre;  // inferGenre(title, text)
+  std::string Chain;  // buildStoryChain(title, Genre, text)
+};
+
+novelAnalysis analyzeNovel(std::string_view title, std::string_view text);
+
+}  // namespace analysis
