@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+#include <algorithm>
+
 namespace text {
 
 DecodedRune decodeRune(std::string_view text, size_t position) {

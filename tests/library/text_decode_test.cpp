@@ -1,0 +1,300 @@
+#include "library/text_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/gb18030_decoder.h"
+#include "library/text_sample.h"
+#include "text/utf8.h"
+
+namespace library {
+namespace {
+
+std::string hex(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char byte : bytes) {
+    if (!out.empty()) out.push_back(' ');
+    out.push_back(digits[byte >> 4]);
+    out.push_back(digits[byte & 0xF]);
+  }
+  return out;
+}
+
+const std::string replacement = "\xEF\xBF\xBD";
+
+TEST(CutUtf8CharactersTest, Table) {
+  struct Case {
+    std::string piece;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"中文", "中文"},
+      // (a) the continuation bytes at the start, all of them.
+      {"\x80\xBF" "abc", "abc"},
+      {"\xB8\xAD中", "中"},
+      {"\xAD", ""},
+      {"\x80\x80\x80\x80\x80", ""},
+      {"\xC0\x80" "a", "\xC0\x80" "a"},  // not continuation bytes: left for the test to refuse
+      // (b) a proper prefix of a sequence at the end, 1 to 3 bytes.
+      {"ab\xC2", "ab"},
+      {"ab\xDF", "ab"},
+      {"ab\xE4", "ab"},
+      {"ab\xE4\xB8", "ab"},
+      {"ab\xE4\xB8\xAD", "ab\xE4\xB8\xAD"},
+      {"ab\xF0", "ab"},
+      {"ab\xF0\x9F", "ab"},
+      {"ab\xF0\x9F\x98", "ab"},
+      {"ab\xF0\x9F\x98\x80", "ab\xF0\x9F\x98\x80"},
+      {"ab\xF4\x8F\xBF", "ab"},
+      {"\xE4\xB8", ""},
+      {"\xAD" "a\xE4", "a"},
+      // ... with the limits of the second byte.
+      {"ab\xE0\xA0", "ab"},
+      {"ab\xE0\x9F", "ab\xE0\x9F"},
+      {"ab\xED\x9F", "ab"},
+      {"ab\xED\xA0", "ab\xED\xA0"},
+      {"ab\xF0\x90", "ab"},
+      {"ab\xF0\x8F", "ab\xF0\x8F"},
+      {"ab\xF4\x8F", "ab"},
+      {"ab\xF4\x90", "ab\xF4\x90"},
+      // ... and never bytes that lead nothing or stray continuation bytes.
+      {"ab\xC1", "ab\xC1"},
+      {"ab\xF5", "ab\xF5"},
+      {"ab\xFF", "ab\xFF"},
+      {"ab\x80", "ab\x80"},
+      {"a\x9F\x98\x80", "a\x9F\x98\x80"},
+      {"ab\xC2\x80\x80", "ab\xC2\x80\x80"},
+      {"ab\xE4\xB8\xAD\x80", "ab\xE4\xB8\xAD\x80"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hex(cutUtf8Characters(c.piece)), hex(c.kept)) << "piece: " << hex(c.piece);
+  }
+}
+
+std::string decodeWhole(std::string bytes) { return decodeSample(storySample{std::move(bytes)}); }
+
+TEST(DecodeSampleTest, WholeFiles) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"中文 😀\r\n", "中文 😀\r\n"},
+      // The UTF-8 byte-order mark is dropped, then the encoding decided on the rest.
+      {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBB\xBF" "abc中", "abc中"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF", "\uFEFF"},
+      {"\xEF\xBB\xBF\xD6\xD0\xCE\xC4", "中文"},
+      {"\xEF\xBB", decodeGb18030("\xEF\xBB")},
+      {"a\xEF\xBB\xBF", "a\uFEFF"},
+      // Not UTF-8 (RFC 3629): GB18030.
+      {"\xD6\xD0\xCE\xC4\r\n", "中文\r\n"},
+      {"\x84\x31\x95\x33\xD6\xD0", "\uFEFF中"},   // the GB18030 mark stays a character
+      {"ok\xC0\xAF", "ok" + decodeGb18030("\xC0\xAF")},  // overlong form
+      {"ok\xED\xA0\x80", "ok" + decodeGb18030("\xED\xA0\x80")},  // surrogate
+      {"ok\xF4\x90\x80\x80", "ok" + decodeGb18030("\xF4\x90\x80\x80")},  // above U+10FFFF
+      {"中\xE4\xB8", decodeGb18030("中\xE4\xB8")},  // a whole file is not trimmed
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hex(decodeWhole(c.bytes)), hex(c.text)) << "bytes: " << hex(c.bytes);
+  }
+}
+
+TEST(DecodeSampleTest, Utf16GoesThroughGb18030) {
+  const std::string littleEndian("\xFF\xFE" "a\0\x2D\x4E", 6);  // mark, "a", "中"
+  const std::string text = decodeWhole(littleEndian);
+  EXPECT_EQ(text, decodeGb18030(littleEndian));
+  EXPECT_EQ(text.substr(0, 3), replacement);
+  const std::string bigEndian("\xFE\xFF\0a", 4);
+  EXPECT_EQ(decodeWhole(bigEndian), replacement + std::string("\0a", 2));
+}
+
+//----------------------------------------------------------------------------------------------
+// Sampled files, in memory: the pieces are cut where the sampling puts them.
+
+positionedRead readerOf(const std::string& file) {
+  return [&file](std::int64_t offset, char* buffer, std::size_t length) -> std::size_t {
+    const auto start = static_cast<std::size_t>(std::max<std::int64_t>(offset, 0));
+    if (start >= file.size()) return 0;
+    const std::size_t count = std::min(length, file.size() - start);
+    std::memcpy(buffer, file.data() + start, count);
+    return count;
+  };
+}
+
+std::string decodeSampled(const std::string& file) {
+  return decodeSample(readSamplePieces(static_cast<std::int64_t>(file.size()), readerOf(file)));
+}
+
+// A deterministic novel of at least size bytes, in characters of every UTF-8 length, mostly
+// Chinese, with line breaks. With its GB18030 form when gb18030 is set (no 2-byte UTF-8 then).
+struct novel {
+  std::string Bytes;
+  std::string Text;  // the same in UTF-8
+  // Where each line feed stands in Bytes and in Text.
+  std::vector<std::size_t> LineFeedBytes, LineFeedText;
+};
+
+novel makeNovel(std::size_t size, std::uint32_t seed, bool gb18030) {
+  struct Character {
+    const char* utf8;
+    const char* gb;
+  };
+  static const Character characters[] = {
+      {"中", "\xD6\xD0"}, {"文", "\xCE\xC4"}, {"小", "\xD0\xA1"}, {"说", "\xCB\xB5"},
+      {"他", "\xCB\xFB"}, {"来", "\xC0\xB4"}, {"了", "\xC1\xCB"}, {"。", "\xA1\xA3"},
+      {"\u3000", "\xA1\xA1"}, {"\r\n", "\r\n"}, {"a", "a"}, {"é", "\xA8\xA6"},
+      {"😀", "\x94\x39\xFC\x36"}, {"𠀀", "\x95\x32\x82\x36"}};
+  novel result;
+  std::uint32_t state = seed;
+  while (result.Bytes.size() < size) {
+    state = state * 1103515245u + 12345u;
+    const Character& c = characters[(state >> 16) % std::size(characters)];
+    if (c.utf8[0] == '\r') {
+      result.LineFeedBytes.push_back(result.Bytes.size() + 1);
+      result.LineFeedText.push_back(result.Text.size() + 1);
+    }
+    result.Bytes.append(gb18030 ? c.gb : c.utf8);
+    result.Text.append(c.utf8);
+  }
+  return result;
+}
+
+bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// A UTF-8 file's sample is UTF-8 wherever the boundaries fall: each piece keeps exactly the
+// characters that lie whole inside it, and both markers stand between them intact.
+TEST(DecodeSampleTest, Utf8CharactersCutAtEveryBoundary) {
+  int cutsInsideCharacters[5] = {};
+  for (std::uint32_t round = 0; round < 12; ++round) {
+    const novel book = makeNovel(1000000 + 97 * round, round, false);
+    const std::string& file = book.Bytes;
+    const std::size_t size = file.size();
+    const std::size_t middle = size / 2 - 120000;
+    const std::size_t tail = size - 160000;
+    const std::size_t cuts[5] = {320000, middle, middle + 220000, tail, size - 40};
+    for (int i = 0; i < 5; ++i) cutsInsideCharacters[i] += isContinuation(file[cuts[i]]);
+
+    auto forward = [&](std::size_t p) { while (isContinuation(file[p])) ++p; return p; };
+    auto backward = [&](std::size_t p) { while (isContinuation(file[p])) --p; return p; };
+    auto whole = [&](std::size_t begin, std::size_t end) {
+      begin = forward(begin);
+      return file.substr(begin, backward(end) - begin);
+    };
+    const std::string expected = whole(0, 320000) + std::string(middleMarker) +
+                                 whole(middle, middle + 220000) + std::string(tailMarker) +
+                                 whole(tail, size - 40);
+    const std::string text = decodeSampled(file);
+    ASSERT_EQ(text.size(), expected.size()) << "size " << size;
+    ASSERT_TRUE(text == expected) << "size " << size;
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_GT(cutsInsideCharacters[i], 0) << "cut " << i;
+}
+
+// A GB18030 file's sample is decoded as GB18030 wherever the boundaries fall, each piece on its
+// own, so that a lead byte left at the end of a piece becomes U+FFFD and the marker after it
+// stays intact.
+TEST(DecodeSampleTest, Gb18030CharactersCutAtEveryBoundary) {
+  int replacedBeforeMarker = 0;
+  for (std::uint32_t round = 0; round < 8; ++round) {
+    const novel book = makeNovel(1000000 + 89 * round, round, true);
+    const std::string& file = book.Bytes;
+    const std::size_t size = file.size();
+    const std::size_t middle = size / 2 - 120000;
+    const std::size_t tail = size - 160000;
+    const std::string text = decodeSampled(file);
+
+    const std::string expected = decodeGb18030(file.substr(0, 320000)) +
+                                 std::string(middleMarker) +
+                                 decodeGb18030(file.substr(middle, 220000)) +
+                                 std::string(tailMarker) +
+                                 decodeGb18030(file.substr(tail, 160000 - 40));
+    ASSERT_TRUE(text == expected) << "size " << size;
+
+    // Decoded as GB18030: the head is the novel's own text up to the cut.
+    const std::size_t headEnd = text.find(middleMarker);
+    ASSERT_NE(headEnd, std::string::npos);
+    const std::string head = text.substr(0, headEnd);
+    const std::size_t sameStart = std::mismatch(head.begin(), head.end(), book.Text.begin()).first -
+                                  head.begin();
+    EXPECT_GT(sameStart + 8, head.size()) << "size " << size;
+    // Each marker once, and the other pieces read right from their first line feed on (a line
+    // feed byte is never part of a GB18030 sequence).
+    EXPECT_EQ(text.find(middleMarker, headEnd + 1), std::string::npos);
+    const std::size_t tailMarkerAt = text.find(tailMarker);
+    ASSERT_NE(tailMarkerAt, std::string::npos);
+    EXPECT_EQ(text.find(tailMarker, tailMarkerAt + 1), std::string::npos);
+    const std::size_t pieceStarts[2][2] = {{headEnd + middleMarker.size(), middle},
+                                           {tailMarkerAt + tailMarker.size(), tail}};
+    for (const auto& [textAt, byteAt] : pieceStarts) {
+      const std::size_t from = text.find('\n', textAt);
+      const std::size_t line = std::lower_bound(book.LineFeedBytes.begin(),
+                                                book.LineFeedBytes.end(), byteAt) -
+                               book.LineFeedBytes.begin();
+      const std::size_t length = 1000;
+      EXPECT_EQ(text.substr(from, length), book.Text.substr(book.LineFeedText[line], length))
+          << "size " << size;
+    }
+    replacedBeforeMarker += text.compare(headEnd - 3, 3, replacement) == 0;
+  }
+  EXPECT_GT(replacedBeforeMarker, 0);
+}
+
+TEST(DecodeSampleTest, SampledByteOrderMarks) {
+  novel book = makeNovel(1000000, 7, false);
+  std::string withMark = "\xEF\xBB\xBF" + book.Bytes;
+  std::string text = decodeSampled(withMark);
+  EXPECT_TRUE(text.starts_with(book.Text.substr(0, 1000)));
+  EXPECT_TRUE(text::isValidUtf8(text));
+
+  book = makeNovel(1000000, 7, true);
+  withMark = "\xEF\xBB\xBF" + book.Bytes;
+  text = decodeSampled(withMark);
+  EXPECT_TRUE(text.starts_with(book.Text.substr(0, 1000)));
+
+  withMark = "\x84\x31\x95\x33" + book.Bytes;
+  text = decodeSampled(withMark);
+  EXPECT_TRUE(text.starts_with("\uFEFF" + book.Text.substr(0, 1000)));
+}
+
+// A UTF-8 error away from the boundaries is no cut character: the sample is GB18030.
+TEST(DecodeSampleTest, Utf8ErrorInsideAPieceMeansGb18030) {
+  for (std::size_t at : {std::size_t{1000}, std::size_t{500000}, std::size_t{950000}}) {
+    novel book = makeNovel(1000000, 3, false);
+    std::string& file = book.Bytes;
+    file.insert(file.begin() + at, '\xFF');
+    const std::size_t size = file.size();
+    const std::string expected =
+        decodeGb18030(file.substr(0, 320000)) + std::string(middleMarker) +
+        decodeGb18030(file.substr(size / 2 - 120000, 220000)) + std::string(tailMarker) +
+        decodeGb18030(file.substr(size - 160000, 160000 - 40));
+    EXPECT_TRUE(decodeSampled(file) == expected) << "error at " << at;
+  }
+}
+
+// Short reads: the pieces are what they are, the markers always there.
+TEST(DecodeSampleTest, ShortPieces) {
+  const std::string file = "\xEF\xBB\xBF" "abc\xE4\xB8";
+  storySample sample = readSamplePieces(1000000, readerOf(file));
+  EXPECT_EQ(sample.HeadSize, file.size());
+  EXPECT_EQ(sample.MiddleSize, 0u);
+  EXPECT_EQ(decodeSample(sample), "abc" + std::string(middleMarker) + std::string(tailMarker));
+
+  sample = readSamplePieces(1000000, [](std::int64_t, char*, std::size_t) -> std::size_t {
+    return 0;
+  });
+  EXPECT_EQ(decodeSample(sample), std::string(middleMarker) + std::string(tailMarker));
+}
+
+}  // namespace
+}  // namespace library

@@ -1,0 +1,93 @@
+// What reading does with the things a POSIX folder may hold besides regular files, and the exact
+// failure texts (the reasons are strerror's). The Windows build compiles this file empty.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "library/text_sample.h"
+#include "temporary_folder.h"
+
+namespace library {
+namespace {
+
+using TextSamplePosixTest = TemporaryFolderTest;
+
+TEST_F(TextSamplePosixTest, FailureTexts) {
+  const std::string missing = pathOf("missing.txt");
+  platform::Expected<std::string> text = readTextSample(missing);
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error(), "stat " + missing + ": No such file or directory");
+
+  platform::Expected<storySample> sample = readStorySampleBytes(missing, 100);
+  ASSERT_FALSE(sample.ok());
+  EXPECT_EQ(sample.error(), "open " + missing + ": No such file or directory");
+  sample = readStorySampleBytes(missing, 800000);
+  ASSERT_FALSE(sample.ok());
+  EXPECT_EQ(sample.error(), "open " + missing + ": No such file or directory");
+
+  const std::string folder = pathOf("folder.txt");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  text = readTextSample(folder);
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error(), "read " + folder + ": Is a directory");
+}
+
+TEST_F(TextSamplePosixTest, SocketCannotBeOpened) {
+  const std::string path = pathOf("socket.txt");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  platform::Expected<std::string> text = readTextSample(path);
+  ::close(fd);
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error(), "open " + path + ": No such device or address");
+}
+
+// A named pipe reads as what it holds at that moment, without waiting for a writer or for data.
+TEST_F(TextSamplePosixTest, NamedPipeNeverHoldsTheScan) {
+  const std::string path = pathOf("pipe.txt");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  platform::Expected<std::string> text = readTextSample(path);  // no writer
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, "");
+
+  const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);  // a writer that stays silent
+  ASSERT_GE(writer, 0);
+  text = readTextSample(path);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, "");
+
+  ASSERT_EQ(::write(writer, "abc", 3), 3);  // a writer that said something, then nothing more
+  text = readTextSample(path);
+  ::close(writer);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, "abc");
+}
+
+// A link to an endless device: its size reads 0, and the whole-file read stops at the limit.
+TEST_F(TextSamplePosixTest, EndlessDeviceIsReadUpToTheLimit) {
+  const std::string path = pathOf("zero.txt");
+  ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+  platform::Expected<std::string> text = readTextSample(path);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(text->size(), 700000u);
+  EXPECT_EQ(text->find_first_not_of('\0'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace library
+
+#endif  // _WIN32

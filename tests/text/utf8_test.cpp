@@ -1,0 +1,112 @@
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace text {
+namespace {
+
+std::string hex(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char byte : bytes) {
+    if (!out.empty()) out.push_back(' ');
+    out.push_back(digits[byte >> 4]);
+    out.push_back(digits[byte & 0xF]);
+  }
+  return out;
+}
+
+TEST(Utf8Test, DecodeRune) {
+  struct Case {
+    std::string text;
+    char32_t codePoint;
+    size_t length;
+  };
+  const Case cases[] = {
+      {"a", 'a', 1},
+      {std::string(1, '\0'), 0, 1},
+      {"\xC2\x80", 0x80, 2},
+      {"\xDF\xBF", 0x7FF, 2},
+      {"\xE0\xA0\x80", 0x800, 3},
+      {"中", 0x4E2D, 3},
+      {"\xED\x9F\xBF", 0xD7FF, 3},
+      {"\xEE\x80\x80", 0xE000, 3},
+      {"\xEF\xBF\xBF", 0xFFFF, 3},
+      {"\xF0\x90\x80\x80", 0x10000, 4},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+      // Each of these is an invalid byte: U+FFFD, length 1.
+      {"\x80", replacementCharacter, 1},
+      {"\xBF", replacementCharacter, 1},
+      {"\xC0\x80", replacementCharacter, 1},          // overlong
+      {"\xC1\xBF", replacementCharacter, 1},
+      {"\xE0\x9F\xBF", replacementCharacter, 1},      // overlong
+      {"\xED\xA0\x80", replacementCharacter, 1},      // surrogate
+      {"\xF0\x8F\xBF\xBF", replacementCharacter, 1},  // overlong
+      {"\xF4\x90\x80\x80", replacementCharacter, 1},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", replacementCharacter, 1},
+      {"\xFF", replacementCharacter, 1},
+      {"\xE4\xB8", replacementCharacter, 1},          // cut by the end
+      {"\xE4\xB8" "a", replacementCharacter, 1},      // cut by another character
+      {"\xF0\x9F\x98" "a", replacementCharacter, 1},
+  };
+  for (const Case& c : cases) {
+    const DecodedRune rune = decodeRune(c.text, 0);
+    EXPECT_EQ(rune.codePoint, c.codePoint) << hex(c.text);
+    EXPECT_EQ(rune.length, c.length) << hex(c.text);
+  }
+}
+
+TEST(Utf8Test, Validity) {
+  const std::string valid[] = {"", "ascii", "中文 😀", "\xF4\x8F\xBF\xBF", std::string(3, '\0')};
+  for (const std::string& text : valid) EXPECT_TRUE(isValidUtf8(text)) << hex(text);
+  const std::string invalid[] = {"\x80", "a\xFF", "\xC0\xAF", "\xED\xA0\x80", "中\xE4\xB8",
+                                 "\xF4\x90\x80\x80", "\xE4\xB8" "a"};
+  for (const std::string& text : invalid) EXPECT_FALSE(isValidUtf8(text)) << hex(text);
+}
+
+TEST(Utf8Test, AppendUtf8) {
+  std::string out;
+  for (char32_t c : {char32_t{'a'}, char32_t{0x7FF}, char32_t{0x4E2D}, char32_t{0x1F600}}) {
+    appendUtf8(out, c);
+  }
+  EXPECT_EQ(out, "a\u07FF中😀");
+  out.clear();
+  appendUtf8(out, 0xD800);
+  appendUtf8(out, 0x110000);
+  EXPECT_EQ(out, "\uFFFD\uFFFD");
+}
+
+TEST(Utf8Test, CountsAndCuts) {
+  EXPECT_EQ(countRunes(""), 0u);
+  EXPECT_EQ(countRunes("a中😀"), 3u);
+  EXPECT_EQ(countRunes("\xE4\xB8"), 2u);  // each invalid byte is one
+  EXPECT_EQ(byteOffsetOfRune("a中😀", 2), 4u);
+  EXPECT_EQ(byteOffsetOfRune("a中😀", 9), 8u);
+}
+
+TEST(Utf8Test, FirstRunes) {
+  struct Case {
+    std::string text;
+    size_t n;
+    std::string first;
+  };
+  const Case cases[] = {
+      {"", 3, ""},
+      {"abc", 3, "abc"},
+      {"ab", 3, "ab"},               // shorter than n: the same text
+      {"中文小说", 2, "中文"},
+      {"a😀b", 2, "a😀"},
+      {"a\xFF" "b", 5, "a\uFFFDb"},  // a stray byte becomes U+FFFD
+      {"a\xFF" "b", 2, "a\uFFFD"},
+      {"\xE4\xB8" "a", 2, "\uFFFD\uFFFD"},
+      {"  a\n", 4, "  a\n"},         // no trimming
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(firstRunes(c.text, c.n), c.first) << hex(c.text) << " n=" << c.n;
+  }
+}
+
+}  // namespace
+}  // namespace text
