@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_texts.h"
+
 namespace analysis {
 namespace {
 
@@ -50,9 +52,7 @@ TEST(EventHitsTest, HitsInEventTableOrder) {
 }
 
 TEST(EventHitsTest, ScoresCountTheWholeText) {
-  std::string text = "他很后悔。";
-  for (int i = 0; i < 30000; ++i) text += "的";
-  text += "后悔。";
+  const std::string text = "他很后悔。" + testing::repeat("的", 30000) + "后悔。";
   const std::vector<eventHit> hits = eventHits(text);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].Score, 2);

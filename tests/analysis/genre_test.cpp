@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "test_texts.h"
+
 namespace analysis {
 namespace {
 
-std::string repeat(std::string_view piece, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using testing::repeat;
 
 TEST(GenreTest, InferGenre) {
   struct Case {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/keyword_tables.h"
-#include "random_keyword_text.h"
+#include "test_texts.h"
 #include "text/utf8.h"
 
 namespace analysis {

@@ -7,7 +7,7 @@
 
 #include "analysis/genre.h"
 #include "analysis/story_chain.h"
-#include "random_keyword_text.h"
+#include "test_texts.h"
 
 namespace analysis {
 namespace {

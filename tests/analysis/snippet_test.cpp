@@ -6,17 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "analysis/keyword_tables.h"
-#include "random_keyword_text.h"
+#include "test_texts.h"
 #include "text/utf8.h"
 
 namespace analysis {
 namespace {
 
-std::string repeat(std::string_view piece, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using testing::repeat;
 
 TEST(SnippetTest, CleanContextSnippet) {
   struct Case {

@@ -1,6 +1,7 @@
-// Random texts made of the table keywords themselves, pieces of them, words in which they overlap
-// or nest, sentence terminators, sample markers, a little filler and stray bytes, so that
-// overlapping, nested and shared keywords, cut keywords and invalid UTF-8 all occur often.
+// Texts for the analysis tests: long runs of one piece, and random texts made of the table
+// keywords themselves, pieces of them, words in which they overlap or nest, sentence terminators,
+// sample markers, a little filler and stray bytes, so that overlapping, nested and shared
+// keywords, cut keywords and invalid UTF-8 all occur often.
 #pragma once
 
 #include <random>
@@ -12,6 +13,12 @@
 #include "text/utf8.h"
 
 namespace analysis::testing {
+
+inline std::string repeat(std::string_view piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
 
 inline const std::vector<std::string>& textPieces() {
   static const std::vector<std::string> pieces = [] {
