@@ -8,6 +8,7 @@
 #include "platform/temporary_directory.h"
 #include "platform/update_platform.h"
 #include "update/download.h"
+#include "update/package_url.h"
 #include "update/restart.h"
 #include "update/update_settings.h"
 #include "update/zip_extract.h"
@@ -38,11 +39,10 @@ class updateDirectoryGuard {
 
 }  // namespace
 
-platform::Expected<std::string> runSelfUpdate(std::string_view base,
-                                              const std::vector<updateOrigin>& trusted) {
+platform::Expected<std::string> runSelfUpdate(std::string_view base) {
   auto url = pluginDownloadURL(base);
   if (!url) return platform::fail(url.error());
-  if (platform::Status allowed = checkTrustedOrigin(*url, trusted); !allowed) {
+  if (platform::Status allowed = checkTrustedOrigin(*url, trustedUpdateOrigins()); !allowed) {
     return platform::fail(allowed.error());
   }
 
@@ -74,10 +74,6 @@ platform::Expected<std::string> runSelfUpdate(std::string_view base,
   if (!handedOver) return platform::fail(handedOver.error());
   guard.keep();
   return handedOver;
-}
-
-platform::Expected<std::string> runSelfUpdate(std::string_view base) {
-  return runSelfUpdate(base, trustedUpdateOrigins());
 }
 
 }  // namespace update

@@ -3,28 +3,22 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/expected.h"
-#include "update/package_url.h"
 
 namespace update {
 
-// Downloads the package for `base` (pluginDownloadURL) from a trusted origin, unpacks it, checks
-// its layout and hands over to the restart script (scheduleWindowsUpdate). Returns the message
-// for the page; the caller must then arm the exit.
+// Downloads the package for `base` (pluginDownloadURL) from one of trustedUpdateOrigins, unpacks
+// it, checks its layout and hands over to the restart script (scheduleWindowsUpdate). Returns the
+// message for the page; the caller must then arm the exit.
 //
-// Nothing is created when the URL cannot be built or its origin is not in `trusted`. Otherwise
+// Nothing is created when the URL cannot be built or its origin is not trusted. Otherwise
 // the update gets a new directory "morvane-plugin-update-*" in the system's temporary folder
 // (private to the user on POSIX) holding "plugin.zip" and the folder "extract"; on every failure
 // that directory is removed with everything in it before the error is returned. On success it
 // stays: the restart script copies from "extract/<package folder>" after its wait.
 // A package without the folder platform::updatePackageFolderName at its top fails with
 // "更新包结构不正确：<folder name>".
-platform::Expected<std::string> runSelfUpdate(std::string_view base,
-                                              const std::vector<updateOrigin>& trusted);
-
-// The same with this process's trustedUpdateOrigins.
 platform::Expected<std::string> runSelfUpdate(std::string_view base);
 
 }  // namespace update
