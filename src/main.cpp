@@ -7,6 +7,7 @@
 #include "service/health_handler.h"
 #include "service/not_found_handler.h"
 #include "service/router.h"
+#include "service/scan_handler.h"
 #include "service/server.h"
 #include "service/startup.h"
 #include "update/update_handler.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
 
   service::Router router;
   router.handle("/api/health", service::withCORS(service::healthHandler));
+  router.handle("/api/scan", service::withCORS(service::scanHandler));
   router.handle("/api/update", service::withCORS(update::updateHandler));
   router.handle("/", service::withCORS(service::notFoundHandler));
 

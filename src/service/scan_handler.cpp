@@ -1,0 +1,51 @@
+#include "service/scan_handler.h"
+
+#include "library/folder_scan.h"
+#include "platform/directory_tree.h"
+#include "service/expand_path.h"
+#include "service/json_writer.h"
+#include "service/query_string.h"
+#include "text/white_space.h"
+
+namespace service {
+
+namespace {
+
+json::Value rowValue(library::novelRow& row) {
+  return json::Record{
+      {"title", std::move(row.Title)},
+      {"genre", std::move(row.Genre)},
+      {"chain", std::move(row.Chain)},
+      {"path", std::move(row.Path)},
+      {"size", row.Size},
+  };
+}
+
+}  // namespace
+
+void scanHandler(Response& response, const Request& request) {
+  const std::string query = firstQueryValue(request.query, "path");
+  const std::string path(text::trimUnicodeWhiteSpace(query));
+  if (path.empty()) {
+    writeJSON(response, 400, errorObject("请输入本地小说文件夹路径。"));
+    return;
+  }
+  platform::Expected<std::string> folder = expandPath(path);
+  if (!folder.ok()) {
+    writeJSON(response, 400, errorObject(folder.error()));
+    return;
+  }
+  if (!platform::isDirectory(*folder)) {
+    writeJSON(response, 400, errorObject("本地文件夹不存在：" + *folder));
+    return;
+  }
+  std::vector<library::novelRow> rows = library::scanFolder(*folder);
+  json::Array items;
+  items.reserve(rows.size());
+  for (library::novelRow& row : rows) items.push_back(rowValue(row));
+  const int64_t count = static_cast<int64_t>(items.size());
+  writeJSON(response, 200,
+            json::Object{{"count", count}, {"folder", *folder}, {"items", std::move(items)}});
+}
+
+}  // namespace service
