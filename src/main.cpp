@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/process_env.h"
+#include "platform/process_signals.h"
+#include "service/caller_policy.h"
 #include "service/cors.h"
 #include "service/health_handler.h"
 #include "service/not_found_handler.h"
@@ -13,13 +15,14 @@
 #include "update/update_handler.h"
 
 int main(int argc, char** argv) {
+  platform::keepRunningOnFailedWrites();
   const std::string port = service::choosePort(platform::programArguments(argc, argv),
                                                platform::environmentValue("LOCAL_PLUGIN_PORT"));
 
   service::Router router;
   router.handle("/api/health", service::withCORS(service::healthHandler));
   router.handle("/api/scan", service::withCORS(service::scanHandler));
-  router.handle("/api/update", service::withCORS(update::updateHandler));
+  router.handle("/api/update", service::withCORS(service::scriptRequestsOnly(update::updateHandler)));
   router.handle("/", service::withCORS(service::notFoundHandler));
 
   const std::string address = service::listenHostPrefix + port;

@@ -1,6 +1,7 @@
 #include "platform/detached_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 
 #include <vector>
@@ -28,7 +29,13 @@ Status startDetachedProcess(const std::vector<std::string>& command) {
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  // The service ignores SIGPIPE and SIGXFSZ; the restarted program starts with the defaults.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
 
   pid_t child = 0;
   const int error = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);

@@ -12,6 +12,7 @@
 
 #include "platform/listen_socket.h"
 #include "platform/process_env.h"
+#include "service/caller_policy.h"
 
 namespace service {
 
@@ -83,7 +84,7 @@ void writeBareStatus(tcp::socket& socket, http::status status) {
   http::write(socket, message, ignored);
 }
 
-void serveConnection(tcp::socket socket, const Router& router) {
+void serveConnection(tcp::socket socket, const Router& router, std::string port) {
   beast::error_code error;
   std::string remote;
   {
@@ -116,7 +117,12 @@ void serveConnection(tcp::socket socket, const Router& router) {
     Request request = toRequest(message);
     Response answer;
     try {
-      router.serve(answer, request);
+      // Before routing: a page on a rebound DNS name must not even get the redirect.
+      if (request.hasHeader("Host") && !isLocalHost(request.header("Host"), port)) {
+        writeForbidden(answer, "本地插件只接受发往本机地址的请求。");
+      } else {
+        router.serve(answer, request);
+      }
     } catch (const std::exception& fault) {
       logLine("handler fault serving " + remote + " " + request.path + ": " + fault.what());
       break;
@@ -185,7 +191,7 @@ std::string serve(const std::string& host, const std::string& port, const Router
       }
       return "accept tcp " + address + ": " + error.message();
     }
-    std::thread(serveConnection, std::move(socket), std::cref(router)).detach();
+    std::thread(serveConnection, std::move(socket), std::cref(router), port).detach();
   }
 }
 

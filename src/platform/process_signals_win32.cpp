@@ -1,0 +1,7 @@
+#include "platform/process_signals.h"
+
+namespace platform {
+
+void keepRunningOnFailedWrites() {}
+
+}  // namespace platform

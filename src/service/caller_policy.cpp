@@ -1,0 +1,77 @@
+#include "service/caller_policy.h"
+
+#include <algorithm>
+
+#include "platform/process_env.h"
+#include "service/json_writer.h"
+#include "text/white_space.h"
+
+namespace service {
+
+originPolicy originPolicyFrom(std::string_view setting) {
+  originPolicy policy;
+  const std::string_view trimmed = text::trimUnicodeWhiteSpace(setting);
+  if (trimmed.empty() || trimmed == "*") return policy;
+  policy.AnyOrigin = false;
+  size_t position = 0;
+  while (position <= trimmed.size()) {
+    size_t comma = trimmed.find(',', position);
+    if (comma == std::string_view::npos) comma = trimmed.size();
+    std::string_view entry = text::trimUnicodeWhiteSpace(trimmed.substr(position, comma - position));
+    if (!entry.empty()) policy.Origins.emplace_back(entry);
+    position = comma + 1;
+  }
+  return policy;
+}
+
+const originPolicy& allowedOrigins() {
+  static const originPolicy policy =
+      originPolicyFrom(platform::environmentValue("LOCAL_PLUGIN_ALLOWED_ORIGINS"));
+  return policy;
+}
+
+bool isLocalHost(std::string_view host, std::string_view port) {
+  std::string_view name = host;
+  std::string_view rest;  // ":<port>" or empty
+  if (host.starts_with("[")) {
+    size_t close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    name = host.substr(0, close + 1);
+    rest = host.substr(close + 1);
+  } else if (size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+    name = host.substr(0, colon);
+    rest = host.substr(colon);
+  }
+  std::string lowered(name);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
+  if (lowered != "127.0.0.1" && lowered != "localhost" && lowered != "[::1]") return false;
+  if (rest.empty()) return port == "80";  // browsers leave out the default port
+  return rest.front() == ':' && rest.substr(1) == port;
+}
+
+std::optional<std::string> allowOriginValue(const originPolicy& policy, const Request& request) {
+  if (policy.AnyOrigin) return std::string("*");
+  if (!request.hasHeader("Origin")) return std::string();
+  const std::string origin = request.header("Origin");
+  if (std::find(policy.Origins.begin(), policy.Origins.end(), origin) == policy.Origins.end()) {
+    return std::nullopt;
+  }
+  return origin;
+}
+
+void writeForbidden(Response& response, std::string message) {
+  writeJSON(response, 403, errorObject(std::move(message)));
+}
+
+Handler scriptRequestsOnly(Handler handler) {
+  return [handler = std::move(handler)](Response& response, const Request& request) {
+    if (request.hasHeader("Sec-Fetch-Mode") && request.header("Sec-Fetch-Mode") != "cors") {
+      writeForbidden(response, "本地插件只接受网页脚本发起的更新请求。");
+      return;
+    }
+    handler(response, request);
+  };
+}
+
+}  // namespace service

@@ -1,0 +1,52 @@
+// Who may call the service. It listens on 127.0.0.1 only, but any web page the user opens can
+// send requests there, so three checks stand in front of the endpoints:
+// - Host allow-list: a request whose Host header is present and names anything but 127.0.0.1,
+//   localhost or [::1] with the listening port is refused with 403. A page on a rebound DNS name
+//   (evil.example resolving to 127.0.0.1) sends its own name as Host and is refused.
+// - Allowed origins (setting LOCAL_PLUGIN_ALLOWED_ORIGINS, comma-separated exact origins; the
+//   default "*" lets every origin read the answers): when origins are listed, a request whose
+//   Origin header is present and not listed gets 403, and a listed one gets its own origin back
+//   in Access-Control-Allow-Origin, with "Vary: Origin".
+// - The update endpoint refuses (403) a request that a browser marks as not made by a script
+//   (a Sec-Fetch-Mode header present and not "cors"), so an image or a link on any page cannot
+//   start an update.
+// Tested by tests/service/caller_policy_test.cpp and tests/e2e/test_callers.py.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/http_exchange.h"
+
+namespace service {
+
+struct originPolicy {
+  bool AnyOrigin = true;             // "*": every origin may read the answers
+  std::vector<std::string> Origins;  // the exact origins allowed when AnyOrigin is false
+};
+
+// The policy from the setting's text: empty or "*" gives AnyOrigin; otherwise the comma-separated
+// entries, trimmed, empty ones skipped, compared byte for byte with the Origin header.
+originPolicy originPolicyFrom(std::string_view setting);
+
+// The policy of this process, from LOCAL_PLUGIN_ALLOWED_ORIGINS, read once; then only read.
+const originPolicy& allowedOrigins();
+
+// True when the Host header is absent, or names 127.0.0.1, localhost (any letter case) or [::1]
+// with the given port (a missing port is accepted only for port 80).
+bool isLocalHost(std::string_view host, std::string_view port);
+
+// The value for Access-Control-Allow-Origin, or nullopt when the request must be refused with 403
+// (its Origin header is present and not allowed). An empty value means: set no such header (the
+// request carries no Origin and the policy lists origins).
+std::optional<std::string> allowOriginValue(const originPolicy& policy, const Request& request);
+
+// Wraps a handler so that requests marked by the browser as not made by a script get 403.
+Handler scriptRequestsOnly(Handler handler);
+
+// Writes the 403 answer with the error object.
+void writeForbidden(Response& response, std::string message);
+
+}  // namespace service

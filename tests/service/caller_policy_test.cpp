@@ -1,0 +1,60 @@
+#include "service/caller_policy.h"
+
+#include <gtest/gtest.h>
+
+namespace service {
+namespace {
+
+TEST(CallerPolicyTest, LocalHostNamesWithTheListeningPort) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1:8766", true},  {"localhost:8766", true},  {"LocalHost:8766", true},
+      {"[::1]:8766", true},      {"127.0.0.1:8767", false}, {"127.0.0.1", false},
+      {"localhost:", false},     {"evil.example:8766", false}, {"127.0.0.1.evil:8766", false},
+      {"[::1]", false},          {"", false},               {"127.0.0.2:8766", false},
+      {"localhost:8766:8766", false},
+  };
+  for (const auto& [host, local] : cases) EXPECT_EQ(isLocalHost(host, "8766"), local) << host;
+  EXPECT_TRUE(isLocalHost("localhost", "80"));
+  EXPECT_TRUE(isLocalHost("[::1]", "80"));
+}
+
+TEST(CallerPolicyTest, AllowedOrigins) {
+  EXPECT_TRUE(originPolicyFrom("").AnyOrigin);
+  EXPECT_TRUE(originPolicyFrom(" * ").AnyOrigin);
+  originPolicy policy = originPolicyFrom(" https://hub.example , ,http://127.0.0.1:3000");
+  ASSERT_FALSE(policy.AnyOrigin);
+  EXPECT_EQ(policy.Origins, (std::vector<std::string>{"https://hub.example", "http://127.0.0.1:3000"}));
+
+  auto valueFor = [&](const originPolicy& p, const char* origin) {
+    Request request;
+    if (origin) request.headers.emplace_back("Origin", origin);
+    return allowOriginValue(p, request);
+  };
+  EXPECT_EQ(valueFor(originPolicyFrom("*"), "https://any.example"), "*");
+  EXPECT_EQ(valueFor(policy, "https://hub.example"), "https://hub.example");
+  EXPECT_EQ(valueFor(policy, "https://HUB.example"), std::nullopt);  // exact origins
+  EXPECT_EQ(valueFor(policy, "null"), std::nullopt);
+  EXPECT_EQ(valueFor(policy, nullptr), "");  // not a browser: no header to send
+}
+
+TEST(CallerPolicyTest, OnlyScriptRequestsReachTheUpdate) {
+  const std::pair<const char*, bool> cases[] = {
+      {nullptr, true}, {"cors", true}, {"no-cors", false}, {"navigate", false}, {"same-origin", false},
+  };
+  for (const auto& [mode, reaches] : cases) {
+    bool called = false;
+    Handler guarded = scriptRequestsOnly([&](Response& response, const Request&) {
+      called = true;
+      response.status = 200;
+    });
+    Request request;
+    if (mode) request.headers.emplace_back("sec-fetch-mode", mode);
+    Response response;
+    guarded(response, request);
+    EXPECT_EQ(called, reaches) << (mode ? mode : "absent");
+    EXPECT_EQ(response.status, reaches ? 200 : 403);
+  }
+}
+
+}  // namespace
+}  // namespace service
