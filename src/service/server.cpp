@@ -96,7 +96,14 @@ void serveConnection(tcp::socket socket, const Router& router, std::string port)
     http::request_parser<http::string_body> parser;
     parser.header_limit(requestHeaderLimit);
     parser.body_limit(requestBodyLimit);
-    http::read(socket, buffer, parser, error);
+    http::read_header(socket, buffer, parser, error);
+    if (!error && parser.get().count(http::field::transfer_encoding) > 0 && !parser.chunked()) {
+      // A body whose end nobody can tell (a coding other than chunked last): the request may
+      // be smuggling another one, so it is refused.
+      writeBareStatus(socket, http::status::bad_request);
+      break;
+    }
+    if (!error && !parser.is_done()) http::read(socket, buffer, parser, error);
     if (error == http::error::end_of_stream || error == asio::error::eof ||
         error == asio::error::connection_reset) {
       break;
