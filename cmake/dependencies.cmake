@@ -41,9 +41,15 @@ function(morvane_folder_library name)
 endfunction()
 
 # One test executable per test folder, made of every *_test.cpp in it, registered with CTest.
+# A test of one operating system's side is named *_posix_test.cpp or *_win32_test.cpp.
 function(morvane_folder_tests name)
   cmake_parse_arguments(arg "" "LABEL" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix_test\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32_test\\.cpp$")
+  endif()
   if(NOT sources)
     return()
   endif()

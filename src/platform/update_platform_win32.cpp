@@ -1,0 +1,40 @@
+#include "platform/update_platform.h"
+
+#include "platform/restart_script_text.h"
+#include "platform/temporary_directory.h"
+#include "platform/wide_text_win32.h"
+
+namespace platform {
+
+const char* const updatePackageFileName = "morvane-local-plugin-windows.zip";
+const char* const updatePackageFolderName = "MorvaneLocalPlugin-Windows";
+const char* const startScriptName = "start-windows.bat";
+const char* const restartScriptName = "morvane-plugin-update.bat";
+const char* const handOverMessage = "Windows 插件正在后台更新并重启。";
+
+std::string joinPlatformPath(std::string_view folder, std::string_view relative) {
+  std::string path(folder);
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  for (char c : relative) path += c == '/' ? '\\' : c;
+  return path;
+}
+
+std::string restartScriptFolder(const std::string&) { return systemTemporaryFolder(); }
+
+std::string restartScriptText(std::string_view packageFolder, std::string_view workingDirectory,
+                              std::string_view startScript) {
+  return windowsRestartScript(packageFolder, workingDirectory, startScript);
+}
+
+std::vector<std::string> restartCommand(const std::string& scriptPath) {
+  // The interpreter from the system folder by its full path, never one found through the
+  // working directory or PATH.
+  wchar_t system[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+  std::string interpreter = length > 0 && length < MAX_PATH
+                                ? joinPlatformPath(narrow(std::wstring_view(system, length)), "cmd.exe")
+                                : std::string("C:\\Windows\\System32\\cmd.exe");
+  return {interpreter, "/C", "start", "", scriptPath};
+}
+
+}  // namespace platform
