@@ -1,0 +1,106 @@
+// Any bytes as a novel file: read from disk through the sample reader, decoded, normalised and
+// titled, as a scan does for every .txt file it meets. The same bytes also go through the decoder
+// as the three pieces of a sampled file (the cut points falling anywhere, inside characters too).
+//
+// Properties: decoding never fails on a readable file and always gives valid UTF-8; a valid UTF-8
+// file is its own text (less a leading byte-order mark); a sampled text holds both sample markers;
+// the normalised text is valid UTF-8 with no ASCII whitespace but single spaces, at most 80000 code
+// points; a title is valid UTF-8 when its name is, not empty when its name is not, and not longer
+// than the name or 40 code points.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "fuzz_check.h"
+#include "library/text_decode.h"
+#include "library/text_sample.h"
+#include "library/title.h"
+#include "utf8_reference.h"
+
+namespace {
+
+std::filesystem::path scratchFolder;
+
+void removeScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratchFolder, ignored);
+}
+
+void checkNormalized(std::string_view text) {
+  const std::string normalized = library::normalizeText(text);
+  FUZZ_CHECK(fuzzing::isStrictUtf8(normalized));
+  FUZZ_CHECK(fuzzing::codePoints(normalized) <= library::normalizedTextLimit);
+  FUZZ_CHECK(normalized.find_first_of("\t\n\f\r") == std::string::npos);
+  FUZZ_CHECK(normalized.find("  ") == std::string::npos);
+}
+
+// The bytes as the head, middle and tail pieces of a sampled file, cut at thirds.
+library::storySample sampledForm(std::string_view bytes) {
+  const size_t first = bytes.size() / 3;
+  const size_t second = 2 * bytes.size() / 3;
+  library::storySample sample;
+  sample.Sampled = true;
+  sample.HeadSize = first;
+  sample.MiddleSize = second - first;
+  sample.Bytes.append(bytes.substr(0, first));
+  sample.Bytes.append(library::middleMarker);
+  sample.Bytes.append(bytes.substr(first, second - first));
+  sample.Bytes.append(library::tailMarker);
+  sample.Bytes.append(bytes.substr(second));
+  return sample;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  scratchFolder = std::filesystem::temp_directory_path() /
+                  ("text-sample-fuzz-" + std::to_string(getpid()));
+  std::filesystem::create_directories(scratchFolder);
+  std::atexit(removeScratchFolder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string file = (scratchFolder / "novel.txt").string();
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+  // The whole file.
+  const auto text = library::readTextSample(file);
+  FUZZ_CHECK(text.ok());
+  FUZZ_CHECK(fuzzing::isStrictUtf8(*text));
+  std::string_view body = bytes;
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  if (fuzzing::isStrictUtf8(body)) FUZZ_CHECK(*text == body);
+  checkNormalized(*text);
+  checkNormalized(bytes);
+
+  // The same bytes as a sampled file.
+  library::storySample sample = sampledForm(bytes);
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string sampleBytes = sample.Bytes;
+  const std::string sampled = library::decodeSample(std::move(sample));
+  FUZZ_CHECK(fuzzing::isStrictUtf8(sampled));
+  const size_t middle = sampled.find(library::middleMarker);
+  FUZZ_CHECK(middle != std::string::npos);
+  FUZZ_CHECK(sampled.find(library::tailMarker, middle + library::middleMarker.size()) !=
+             std::string::npos);
+  if (ascii) FUZZ_CHECK(sampled == sampleBytes);
+
+  // The title, for a file named after the input's first line.
+  std::string name = bytes.substr(0, std::min(bytes.find('\n'), size_t{60}));
+  std::erase_if(name, [](char c) { return c == '/' || c == '\\'; });
+  const std::string title = library::titleFromPath("/novels/" + name + ".txt", *text);
+  if (!name.empty()) FUZZ_CHECK(!title.empty());
+  if (fuzzing::isStrictUtf8(name)) {
+    FUZZ_CHECK(fuzzing::isStrictUtf8(title));
+    FUZZ_CHECK(fuzzing::codePoints(title) <= std::max<size_t>(40, fuzzing::codePoints(name)));
+  }
+  return 0;
+}
