@@ -17,6 +17,9 @@ platform::Expected<std::string> expandPath(const std::string& text) {
     if (path == "~") {
       path = home;
     } else if (platform::startsWithHomeSeparator(path)) {
+      // The join cleans, and its ".." could remove an element holding a NUL unseen ("~/\0/../x"):
+      // such a text fails, as every text holding a NUL does.
+      if (path.find('\0') != std::string::npos) return platform::absoluteCleanPath(path);
       path = platform::joinPaths(home, path.substr(2));
     }
     // Any other "~..." form (~user, ~小说) is a plain name and stays.
