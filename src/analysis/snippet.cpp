@@ -95,6 +95,10 @@ std::string cleanContextSnippet(std::string_view text, size_t position, std::str
   }
 
   std::string window(text.substr(start, end - start));
+  // Cleaning deletes bytes, and next to a stray byte of invalid UTF-8 that could join the bytes on
+  // either side into a new character, even a terminator ("\xEF \xBC\x9B" would become "；"). So
+  // stray bytes become U+FFFD first, and cleaning only ever removes whole characters.
+  if (!text::isValidUtf8(window)) window = text::firstRunes(window, window.size());
   re2::RE2::GlobalReplace(&window, sampleMarkerPattern, " ");
   std::erase_if(window, text::isAsciiWhitespace);  // every match of text::whitespaceRun
   re2::StringPiece rest(window);
