@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   python3 openssl zip ca-certificates   # end-to-end tests
 )
+packages+=("$@")   # what a caller needs besides (fuzz/run.sh: clang and libFuzzer)
 
 missing=()
 for package in "${packages[@]}"; do
