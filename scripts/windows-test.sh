@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows service with its tests (scripts/windows-build.sh) and runs them under
-# Wine: the unit tests, and the end-to-end tests against the .exe. TLS certificate rejection is
-# not among them: Wine's Schannel accepts any certificate, so that stays a Linux test.
+# Wine: the unit tests, and the end-to-end tests of the .exe (tests/e2e/test_windows*.py). TLS
+# certificate rejection is not among them: Wine's Schannel accepts any certificate, so that stays
+# a Linux test. When the Linux build is in build/ (or $BUILD_DIR), a scan is also compared with
+# the Linux program's answer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${WIN_BUILD_DIR:-$root/build-win}
+linux_binary=${BUILD_DIR:-$root/build}/morvane-local-plugin
+[ -x "$linux_binary" ] && export MORVANE_LINUX_BINARY=$linux_binary
 
 source "$root/scripts/windows-wine.sh"
 wine_up
 trap wine_down EXIT
 
 "$root/scripts/windows-build.sh" -DMORVANE_BUILD_TESTS=ON
-# One test at a time: Wine's start-up is the cost of a test here, and its processes share one
-# wineserver. --timeout: a test stuck behind a Wine process fails instead of hanging the run.
-ctest --test-dir "$build_dir" --output-on-failure --timeout 300
+# One test at a time: the tests share one wineserver, and starting Wine is most of a test's cost.
+# --timeout: a test stuck behind a Wine process fails instead of hanging the run. The browser
+# test drives the Linux build only.
+ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -LE browser

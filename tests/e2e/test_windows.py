@@ -1,0 +1,397 @@
+"""The Windows build end to end: the .exe under Wine, talked to over HTTP from Linux.
+
+Wine replaces TEMP, TMP and USERPROFILE of a program started from Linux with its own values, so
+the service is started by Wine's cmd, which sets them where Windows sees them first. Paths of
+Linux folders are seen by the service on drive Z:.
+
+Certificate rejection is not tested here (Wine's Schannel accepts any certificate): that stays a
+Linux test. When MORVANE_LINUX_BINARY names the Linux build, a scan is also compared with its
+answer for the same folder.
+"""
+
+import http.server
+import io
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import unittest.mock
+import urllib.parse
+import zipfile
+
+from service_process import ServiceProcess, binary_command, free_port
+
+VERSION = "2026.06.14.8"
+CORS = {
+    "access-control-allow-origin": "*",
+    "access-control-allow-methods": "GET, OPTIONS",
+    "access-control-allow-headers": "Content-Type",
+}
+
+
+def setUpModule():
+    if not os.environ.get("MORVANE_BINARY", "").endswith(".exe"):
+        raise unittest.SkipTest("MORVANE_BINARY is not the Windows build")
+
+
+def windows_path(path):
+    """The path of a Linux file as the service sees it under Wine."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def unix_processes_running(*words):
+    """Linux ids of the Wine processes whose Windows command line holds all these words (Wine
+    shows a program's Windows command line as its Linux one)."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                text = cmdline.read().replace(b"\0", b" ").strip().decode("utf-8", "replace")
+        except OSError:
+            continue
+        if all(word in text for word in words):
+            found.append(int(pid))
+    return found
+
+
+class WindowsService(ServiceProcess):
+    """The .exe started by cmd with these Windows environment variables set (a value of "" makes
+    the variable empty). The process object is cmd's, whose exit status is the service's.
+    start_script: a batch file that cmd runs instead of the .exe, with the same arguments."""
+
+    def __init__(self, windows_env=None, args=None, cwd=None, port=None, env=None,
+                 start_script=None):
+        super().__init__(args=args, env=env, cwd=cwd, port=port)
+        self.windows_env = windows_env or {}
+        self.start_script = start_script
+
+    def start(self):
+        runner, exe = binary_command()[:-1], binary_command()[-1]
+        program = windows_path(self.start_script or exe)
+        # One word each: Wine quotes a word that holds a space and escapes quotes inside one
+        # with a backslash, which cmd does not read. So values must be free of spaces.
+        words = []
+        for name, value in self.windows_env.items():
+            assert " " not in value, value
+            words += ["set", "%s=%s&" % (name, value)]
+        self.process = subprocess.Popen(
+            runner + ["cmd", "/c"] + words + [program] + list(self.args), env=self.env,
+            cwd=self.cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.banner = b"".join(self.process.stdout.readline() for _ in range(3))
+        self.wait_until_listening(timeout=60)
+
+    def stop(self):
+        # Ending cmd would leave the service running: end the service's own process.
+        if self.process and self.process.poll() is None:
+            for pid in unix_processes_running(os.path.basename(binary_command()[-1]),
+                                              str(self.port)):
+                try:
+                    os.kill(pid, 9)
+                except ProcessLookupError:
+                    pass
+        super().stop()
+
+
+def utf8_novel(words, repeat):
+    return ("\n".join(["第一章 开端"] + [words] * repeat) + "\n").encode("utf-8")
+
+
+class WindowsServiceTest(unittest.TestCase):
+    """Banner, health, routing and scans against one running service."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="windows-e2e-")
+        cls.profile = os.path.join(cls.root, "用户")
+        cls.library = os.path.join(cls.profile, "小说库")
+        cls.make_library(cls.library)
+        port = free_port()
+        cls.service = WindowsService(windows_env={"USERPROFILE": windows_path(cls.profile)},
+                                     cwd=cls.root, args=[" %d " % port], port=port)
+        cls.service.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    @staticmethod
+    def make_library(folder):
+        os.makedirs(os.path.join(folder, "第一卷"))
+        os.makedirs(os.path.join(folder, "空目录"))
+        with open(os.path.join(folder, "第一卷", "宫墙之内的太子.txt"), "wb") as out:
+            out.write(b"\xef\xbb\xbf" + utf8_novel("皇宫里太子与王爷争斗，将军入宫，真相大白。", 40))
+        with open(os.path.join(folder, "旧书.TXT"), "wb") as out:   # GB18030, title from its text
+            out.write("书名：豪门总裁的前妻\n她与总裁离婚后重生归来，复仇打脸。\n".encode("gb18030") * 30)
+        with open(os.path.join(folder, "大部头.txt"), "wb") as out:  # sampled: over 700000 bytes
+            out.write(utf8_novel("系统宿主穿越进虐文剧情，女主觉醒逆袭。", 20000))
+        with open(os.path.join(folder, "备注.md"), "w", encoding="utf-8") as out:
+            out.write("不是小说")
+        # A Linux link shows as a reparse point under Wine: never followed, like a junction.
+        elsewhere = os.path.join(os.path.dirname(folder), "别处")
+        os.makedirs(elsewhere, exist_ok=True)
+        with open(os.path.join(elsewhere, "链接里的书.txt"), "w", encoding="utf-8") as out:
+            out.write("不应出现")
+        os.symlink(elsewhere, os.path.join(folder, "链接目录"))
+
+    def scan(self, path, service=None):
+        return (service or self.service).get("/api/scan?path=" + urllib.parse.quote(path))
+
+    def test_banner_and_health(self):
+        port = self.service.port
+        self.assertEqual(self.service.banner.decode("utf-8"),
+                         "Morvane本地插件已启动：http://127.0.0.1:%d\n"
+                         "保持这个窗口打开，然后回到网页点击“检测本地插件”。\n"
+                         "当前系统：windows/amd64\n" % port)
+        for method in ("GET", "POST"):
+            answer = self.service.request(method, "/api/health")
+            self.assertEqual(answer.status, 200)
+            self.assertEqual(answer.body.decode("utf-8"), json.dumps({
+                "arch": "amd64", "cwd": windows_path(self.root), "name": "morvane-local-plugin",
+                "ok": True, "os": "windows", "runtime": "native", "version": VERSION,
+            }, ensure_ascii=False, separators=(",", ":")))
+            self.assertEqual(answer.headers["content-type"], "application/json; charset=utf-8")
+            for name, value in CORS.items():
+                self.assertEqual(answer.headers[name], value)
+
+    def test_not_found_redirect_and_preflight(self):
+        answer = self.service.get("/api/scan/x")
+        self.assertEqual((answer.status, answer.json()), (404, {"error": "本地插件接口不存在。"}))
+        self.assertEqual(answer.headers["access-control-allow-origin"], "*")
+
+        answer = self.service.get("/api/./health?x=1")
+        self.assertEqual(answer.status, 301)
+        self.assertEqual(answer.headers["location"], "/api/health?x=1")
+        self.assertNotIn("access-control-allow-origin", answer.headers)
+
+        answer = self.service.request("OPTIONS", "/no/such/path")
+        self.assertEqual((answer.status, answer.body), (204, b""))
+        for name, value in CORS.items():
+            self.assertEqual(answer.headers[name], value)
+
+    def test_scan_of_chinese_names_encodings_and_links(self):
+        answer = self.scan(windows_path(self.library))
+        self.assertEqual(answer.status, 200, answer.body)
+        result = answer.json()
+        folder = windows_path(self.library)
+        self.assertEqual(result["folder"], folder)
+        paths = [row["path"] for row in result["items"]]
+        # Byte order of the UTF-8 paths: 大 (E5 A4 A7) < 旧 (E6 97 A7) < 第 (E7 AC AC).
+        self.assertEqual(paths, [folder + "\\大部头.txt", folder + "\\旧书.TXT",
+                                 folder + "\\第一卷\\宫墙之内的太子.txt"])
+        self.assertEqual(result["count"], 3)
+        rows = {row["path"][len(folder) + 1:]: row for row in result["items"]}
+        self.assertEqual(rows["旧书.TXT"]["title"], "豪门总裁的前妻")
+        self.assertEqual(rows["第一卷\\宫墙之内的太子.txt"]["title"], "宫墙之内的太子")
+        self.assertEqual(rows["大部头.txt"]["size"],
+                         os.path.getsize(os.path.join(self.library, "大部头.txt")))
+        for row in result["items"]:
+            self.assertNotEqual(row["genre"], "读取失败", row)
+            self.assertTrue(row["chain"], row)
+
+    def test_scan_answers_as_the_linux_build_does(self):
+        linux = os.environ.get("MORVANE_LINUX_BINARY", "")
+        if not os.path.isfile(linux):
+            self.skipTest("MORVANE_LINUX_BINARY does not name the Linux build")
+        with unittest.mock.patch.dict(os.environ, {"MORVANE_BINARY": linux, "MORVANE_RUNNER": ""}):
+            reference = ServiceProcess(cwd=self.root)
+            reference.start()
+        self.addCleanup(reference.stop)
+        expected = reference.get("/api/scan?path=" + urllib.parse.quote(self.library)).json()
+        expected["folder"] = windows_path(expected["folder"])
+        for row in expected["items"]:
+            row["path"] = windows_path(row["path"])
+        self.assertEqual(self.scan(windows_path(self.library)).json(), expected)
+
+    def test_scan_path_forms(self):
+        folder = windows_path(self.library)
+        forms = [
+            folder.replace("\\", "/"),               # "/" separators
+            folder + "\\",                           # trailing separator
+            '"%s"' % folder,                         # quoted, as Explorer copies it
+            "  '%s'\u3000" % folder,                 # spaces and quotes around it
+            "~\\小说库", "~/小说库", "~/小说库/第一卷/..",
+        ]
+        for form in forms:
+            with self.subTest(path=form):
+                answer = self.scan(form)
+                self.assertEqual(answer.status, 200, answer.body)
+                self.assertEqual(answer.json()["folder"], folder)
+                self.assertEqual(answer.json()["count"], 3)
+
+        answer = self.scan("~")
+        self.assertEqual((answer.status, answer.json()["folder"]), (200, windows_path(self.profile)))
+        for missing in (folder + "\\无此目录", folder + "\\旧书.TXT"):
+            with self.subTest(path=missing):
+                answer = self.scan(missing)
+                self.assertEqual(answer.status, 400)
+                self.assertEqual(answer.json(), {"error": "本地文件夹不存在：" + missing})
+        answer = self.scan(folder + "\\空目录")
+        self.assertEqual(answer.body, ('{"count":0,"folder":"%s","items":[]}' %
+                                       (folder + "\\空目录").replace("\\", "\\\\")).encode())
+
+    def test_home_forms_without_a_profile(self):
+        with WindowsService(windows_env={"USERPROFILE": ""}, cwd=self.root) as service:
+            for form in ("~", "~\\小说库", "~other"):
+                with self.subTest(path=form):
+                    answer = self.scan(form, service)
+                    self.assertEqual(answer.status, 400)
+                    self.assertEqual(answer.json(), {"error": "%userprofile% is not defined"})
+
+
+class StartScriptTest(unittest.TestCase):
+    def test_start_windows_bat_runs_the_service_from_its_own_folder(self):
+        root = tempfile.mkdtemp(prefix="windows-e2e-start-")
+        self.addCleanup(shutil.rmtree, root, True)
+        folder = os.path.join(root, "MorvaneLocalPlugin-Windows")
+        os.makedirs(folder)
+        shutil.copy(binary_command()[-1], os.path.join(folder, "morvane-local-plugin.exe"))
+        source = os.path.join(os.path.dirname(__file__), "..", "..", "packaging",
+                              "start-windows.bat")
+        with open(source, "rb") as text, open(os.path.join(folder, "start-windows.bat"),
+                                              "wb") as script:
+            script.write(text.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))
+        with WindowsService(start_script=os.path.join(folder, "start-windows.bat"),
+                            cwd=root) as service:
+            self.assertIn("当前系统：windows/amd64", service.banner.decode("utf-8"))
+            self.assertEqual(service.get("/api/health").json()["cwd"], windows_path(folder))
+
+
+def package(entries):
+    """A ZIP archive; entries are (name, bytes)."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in entries:
+            archive.writestr(zipfile.ZipInfo(name, date_time=(2026, 6, 14, 8, 0, 0)), data)
+    return buffer.getvalue()
+
+
+class UpdateServer:
+    """Serves {path: body} on 127.0.0.1 (404 for anything else)."""
+
+    def __init__(self, routes):
+        routes = dict(routes)
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = routes.get(urllib.parse.urlsplit(self.path).path)
+                self.send_response(200 if body is not None else 404)
+                body = b"not here" if body is None else body
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.origin = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class WindowsUpdateTest(unittest.TestCase):
+    """The update flow: the download, the hand-over to the restart script, and what the script
+    does once the service has ended."""
+
+    FOLDER = "MorvaneLocalPlugin-Windows/"
+    START = b'@echo off\r\necho started> "%~dp0started.txt"\r\n'
+
+    def setUp(self):
+        # ASCII folders only: the restart script is UTF-8, and cmd reads a batch file in the
+        # console's code page, so a Chinese path in it would not survive.
+        self.root = tempfile.mkdtemp(prefix="windows-e2e-update-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.temporary = os.path.join(self.root, "tmp")
+        self.work = os.path.join(self.root, "work")
+        os.makedirs(self.temporary)
+        os.makedirs(os.path.join(self.work, "data"))
+        with open(os.path.join(self.work, "data", "settings.txt"), "w") as out:
+            out.write("old")
+        with open(os.path.join(self.work, "notes.txt"), "w") as out:
+            out.write("the user's own file")
+        self.server = UpdateServer({
+            "/app/downloads/morvane-local-plugin-windows.zip": package([
+                (self.FOLDER, b""),
+                (self.FOLDER + "start-windows.bat", self.START),
+                (self.FOLDER + "data/settings.txt", b"new"),
+                (self.FOLDER + "data/extra/added.txt", b"added"),
+            ]),
+            "/slip/downloads/morvane-local-plugin-windows.zip": package([
+                (self.FOLDER + "app.txt", b"ok"), ("..\\evil.txt", b"evil")]),
+        })
+        self.addCleanup(self.server.stop)
+        temporary = windows_path(self.temporary)
+        self.service = WindowsService(
+            windows_env={"TEMP": temporary, "TMP": temporary}, cwd=self.work,
+            env={"LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin})
+        self.service.start()
+        self.addCleanup(self.service.stop)
+
+    def update(self, base):
+        return self.service.get("/api/update?version=2026.06.15&base=" +
+                                urllib.parse.quote(self.server.origin + base))
+
+    def test_failed_updates_leave_nothing_and_the_service_runs_on(self):
+        cases = [("/missing", "下载更新包失败：HTTP 404"),
+                 ("/slip", "更新包包含非法路径：..\\evil.txt")]
+        for base, error in cases:
+            with self.subTest(base=base):
+                answer = self.update(base)
+                self.assertEqual((answer.status, answer.json()), (500, {"error": error}))
+                self.assertEqual(os.listdir(self.temporary), [])
+        self.assertEqual(self.service.get("/api/health").status, 200)
+        self.assertFalse(os.path.exists(os.path.join(self.root, "evil.txt")))
+
+    def test_the_package_is_copied_over_the_working_directory_and_started(self):
+        answer = self.update("/app")
+        self.assertEqual(answer.status, 200, answer.body)
+        self.assertEqual(answer.json(), {"message": "Windows 插件正在后台更新并重启。", "ok": True,
+                                         "updated": True, "version": VERSION})
+        self.assertEqual(self.service.process.wait(timeout=30), 0)
+
+        # The restart script, byte for byte, in the temporary folder; the update's directory with
+        # the package and its unpacked folder beside it.
+        entries = sorted(os.listdir(self.temporary))
+        self.assertEqual(len(entries), 2, entries)
+        self.assertEqual(entries[1], "morvane-plugin-update.bat")
+        self.assertTrue(entries[0].startswith("morvane-plugin-update-"), entries)
+        update_directory = os.path.join(self.temporary, entries[0])
+        self.assertEqual(sorted(os.listdir(update_directory)), ["extract", "plugin.zip"])
+        package_folder = windows_path(os.path.join(update_directory, "extract",
+                                                   "MorvaneLocalPlugin-Windows"))
+        work = windows_path(self.work)
+        with open(os.path.join(self.temporary, "morvane-plugin-update.bat"), "rb") as script:
+            self.assertEqual(script.read().decode("utf-8"), (
+                "@echo off\n"
+                "timeout /t 2 /nobreak >nul\n"
+                'xcopy /E /Y /I "%s" "%s" >nul\n'
+                'start "" "%s\\start-windows.bat"\n') % (package_folder, work, work))
+
+        # Wine has no timeout: the script goes straight on to xcopy and start.
+        marker = os.path.join(self.work, "started.txt")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not os.path.exists(marker):
+            time.sleep(0.2)
+        self.assertTrue(os.path.exists(marker), "start-windows.bat was not started")
+        with open(os.path.join(self.work, "start-windows.bat"), "rb") as copied:
+            self.assertEqual(copied.read(), self.START)
+        with open(os.path.join(self.work, "data", "settings.txt")) as copied:
+            self.assertEqual(copied.read(), "new")
+        with open(os.path.join(self.work, "data", "extra", "added.txt")) as copied:
+            self.assertEqual(copied.read(), "added")
+        with open(os.path.join(self.work, "notes.txt")) as kept:
+            self.assertEqual(kept.read(), "the user's own file")
+
+
+if __name__ == "__main__":
+    unittest.main()
