@@ -9,9 +9,11 @@ build_dir=${WIN_BUILD_DIR:-$root/build-win}
 windeps=$("$root/scripts/windows-deps.sh")
 
 # Test discovery runs the test programs under Wine during the build.
-source "$root/scripts/windows-wine.sh"
-wine_up
-trap wine_down EXIT
+if [[ " $* " != *" -DMORVANE_BUILD_TESTS=OFF "* ]]; then
+  source "$root/scripts/windows-wine.sh"
+  wine_up
+  trap wine_down EXIT
+fi
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DWINDEPS="$windeps" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
