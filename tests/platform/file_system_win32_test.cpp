@@ -174,6 +174,21 @@ TEST_F(WindowsFileSystemTest, ReadOnlyFilesAndTreeRemoval) {
   EXPECT_TRUE(removeDirectoryTree(pathOf("树")).ok()) << "a missing tree is no error";
 }
 
+TEST_F(WindowsFileSystemTest, PathsLongerThanTheClassicLimit) {
+  std::string deep = folder_;
+  while (deep.size() < 400) deep += "\\很长的文件夹名字";
+  ASSERT_TRUE(makeDirectories(deep).ok());
+  const std::string file = deep + "\\章节.txt";
+  ASSERT_TRUE(writeWholeFile(file, "深处", 0644).ok());
+  EXPECT_EQ(*fileSize(file), 6);
+  EXPECT_EQ(*readFileUpTo(file, 100), "深处");
+  bool seen = false;
+  walkFolderTree(folder_, [&](const std::string& path, EntryKind) { seen = seen || path == file; });
+  EXPECT_TRUE(seen);
+  ASSERT_TRUE(removeDirectoryTree(pathOf("很长的文件夹名字")).ok());
+  EXPECT_FALSE(isDirectory(pathOf("很长的文件夹名字")));
+}
+
 TEST(WindowsProcessTest, EnvironmentAndWorkingDirectoryInUtf8) {
   ASSERT_TRUE(::SetEnvironmentVariableW(L"MORVANE_TEST_VALUE", L"\u73af\u5883\u53d8\u91cf"));
   EXPECT_EQ(environmentValue("MORVANE_TEST_VALUE"), "环境变量");
