@@ -160,6 +160,16 @@ class WindowsServiceTest(unittest.TestCase):
             for name, value in CORS.items():
                 self.assertEqual(answer.headers[name], value)
 
+    def test_a_port_in_use_ends_with_a_dated_line_and_status_1(self):
+        second = subprocess.run(binary_command() + [str(self.service.port)],
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(second.returncode, 1)
+        self.assertEqual(second.stdout.decode("utf-8").count("\n"), 3)
+        self.assertRegex(second.stderr.decode("utf-8"),
+                         r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} listen tcp 127\.0\.0\.1:%d: .+\n$"
+                         % self.service.port)
+        self.assertEqual(self.service.get("/api/health").status, 200)
+
     def test_not_found_redirect_and_preflight(self):
         answer = self.service.get("/api/scan/x")
         self.assertEqual((answer.status, answer.json()), (404, {"error": "本地插件接口不存在。"}))
