@@ -44,6 +44,7 @@ def analysis():
         "markers-in-window": ("\0" + "重" * 30 + TAIL + "离婚" + "好" * 50 + MIDDLE).encode(),
         "invalid-around-keyword": b"\0\xe7\xb3\xbb\xe7\xbb\x9f\xe3\x80" + "系统。".encode() + b"\xe3",
         "no-keyword": "\0今天天气很好".encode(),
+        "empty": b"",
     }
 
 

@@ -40,7 +40,7 @@ for name in "${targets[@]}"; do
   set -e
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  corpus_size=$(grep -o 'corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" | tail -n 1 | cut -d' ' -f2)
+  corpus_size=$( (grep -o 'corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)
   found=$(find "$findings" -type f -newer "$started" | wc -l)
   rm -f "$started"
   report+=("$(printf '%-12s %12s executions %8s/s  corpus %-12s findings %s%s' "$name" \
