@@ -6,7 +6,8 @@
 # A target starts from its committed corpus (fuzz/corpus/<name>, only read) and grows a working
 # corpus in the build folder. A finding ends that target's run; its input is saved under
 # <build>/fuzz-findings/<name>/ (minimise it with -minimize_crash=1 and commit it to the corpus
-# as finding-<what> together with the fix). Prints executions, rate, corpus size and findings per
+# as finding-<what> together with the fix; slow-unit-* files there, inputs that took over 10 s,
+# are not counted as findings). Prints executions, rate, corpus size and findings per
 # target; exits 1 if any target found something. FUZZ_BUILD_DIR names the build folder
 # (default build-fuzz).
 set -euo pipefail
@@ -41,7 +42,7 @@ for name in "${targets[@]}"; do
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   corpus_size=$( (grep -o 'corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)
-  found=$(find "$findings" -type f -newer "$started" | wc -l)
+  found=$(find "$findings" -type f -newer "$started" ! -name 'slow-unit-*' | wc -l)
   rm -f "$started"
   report+=("$(printf '%-12s %12s executions %8s/s  corpus %-12s findings %s%s' "$name" \
     "${executions:-?}" "${rate:-?}" "${corpus_size:-?}" "$found" \
