@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "platform/output_file.h"
+#include "update/package_url.h"
+#include "update/update_settings.h"
 
 namespace update {
 
@@ -31,6 +33,7 @@ struct transfer {
   std::optional<platform::OutputFile> File;
   long RefusedStatus = 0;           // the status that stopped the transfer, 0 if none did
   std::optional<std::string> FileError;  // the file system's message that stopped it
+  std::optional<std::string> Untrusted;  // the refusal of a redirect off the trusted origins
 };
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
@@ -40,6 +43,18 @@ platform::Status openFile(transfer& state) {
   if (!file) return platform::fail(file.error());
   state.File.emplace(std::move(*file));
   return {};
+}
+
+// Runs before each request, the redirected ones included: a trusted server must not be able to
+// hand the download over to a place the user does not trust.
+int checkRequestOrigin(void* context, char*, char*, int, int) {
+  transfer& state = *static_cast<transfer*>(context);
+  char* url = nullptr;
+  curl_easy_getinfo(state.Handle, CURLINFO_EFFECTIVE_URL, &url);
+  platform::Status allowed = checkTrustedOrigin(url ? url : "", trustedUpdateOrigins());
+  if (allowed) return CURL_PREREQFUNC_OK;
+  state.Untrusted = allowed.error();
+  return CURL_PREREQFUNC_ABORT;
 }
 
 size_t writeBody(char* data, size_t size, size_t count, void* context) {
@@ -91,13 +106,17 @@ platform::Status downloadFile(const std::string& url, const std::string& path) {
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, checkRequestOrigin);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, &state);
 
   const CURLcode result = curl_easy_perform(curl);
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   platform::Status outcome;
-  if (state.RefusedStatus != 0) {
+  if (state.Untrusted) {
+    outcome = platform::fail(*state.Untrusted);
+  } else if (state.RefusedStatus != 0) {
     outcome = refusedStatus(state.RefusedStatus);
   } else if (state.FileError) {
     outcome = platform::fail(*state.FileError);

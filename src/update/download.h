@@ -13,11 +13,13 @@ namespace update {
 //
 // The client verifies TLS certificates against the system's trusted roots, takes proxies from
 // the environment (HTTPS_PROXY, https_proxy, http_proxy, NO_PROXY, ...), follows at most 10
-// redirects, gives up connecting after 30 seconds and has no overall time-out.
+// redirects, each only to one of trustedUpdateOrigins(), gives up connecting after 30 seconds and
+// has no overall time-out.
 //
 // Fails with "GET <url>: <the client's message>" when no response comes (name lookup,
 // connection, TLS, too many redirects) or the transfer breaks off; with "下载更新包失败：HTTP <code>"
-// for a final status outside 200 to 299, in which case no file is created; or with the file
+// for a final status outside 200 to 299, with "更新包地址不受信任：<origin>" for a redirect
+// elsewhere, in which case no file is created; or with the file
 // system's message when the file cannot be created or written. A file left after a failure is
 // the caller's to remove.
 platform::Status downloadFile(const std::string& url, const std::string& path);

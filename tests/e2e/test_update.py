@@ -143,6 +143,7 @@ class UpdateTest(unittest.TestCase):
         route("crc", 200, crc_damaged_package(folder))
         route("moved", 302, b"", {"Location": "/missing/downloads/" + cls.package_file})
         route("loop", 302, b"", {"Location": "/loop/downloads/" + cls.package_file})
+        route("elsewhere", 302, b"", {"Location": cls.stranger.origin + "/pkg.zip"})
 
     @classmethod
     def tearDownClass(cls):
@@ -231,6 +232,12 @@ class UpdateTest(unittest.TestCase):
         self.assertEqual(answer.status, 500)
         self.assertIn("Maximum (10) redirects followed", answer.json()["error"])
         self.assertEqual(len(self.server.requests), 11)
+        self.assertNothingLeft()
+
+    def test_a_redirect_off_the_trusted_origins_is_refused(self):
+        answer = self.update(self.server.origin + "/elsewhere")
+        self.assertFails(answer, "更新包地址不受信任：" + self.stranger.origin)
+        self.assertEqual(self.stranger.requests, [])
         self.assertNothingLeft()
 
     def test_an_untrusted_certificate_fails_the_download(self):
