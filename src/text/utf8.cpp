@@ -1,8 +1,54 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace text {
+namespace {
+
+// The first n code points of a text, counted as valid UTF-8 counts them: one per byte that is not
+// a continuation byte (80-BF). offset: just after them, before the next such byte (or the end);
+// count: n, or fewer when the text ends first. For a valid text this is exactly the division of
+// decodeRune; the callers check that the text up to offset is valid and otherwise step through
+// it with decodeRune. Byte by byte, and where SSE2 is there (every x86-64) first 16 bytes a step
+// while the count stays within n.
+struct leadCount {
+  size_t offset;
+  size_t count;
+};
+
+leadCount leadsUpTo(std::string_view text, size_t n) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  size_t i = 0, count = 0;
+#ifdef __SSE2__
+  // As signed bytes, continuation bytes are -128 to -65: a lead byte is greater than 0xBF.
+  const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
+  const __m128i one = _mm_set1_epi8(1);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(block, lastContinuation), one);
+    const __m128i sums = _mm_sad_epu8(leads, _mm_setzero_si128());
+    const size_t blockLeads = static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                              static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    if (count + blockLeads > n) break;
+    count += blockLeads;
+  }
+#endif
+  for (; i < size; ++i) {
+    if ((bytes[i] & 0xC0) == 0x80) continue;
+    if (count == n) break;
+    ++count;
+  }
+  return {i, count};
+}
+
+}  // namespace
 
 DecodedRune decodeRune(std::string_view text, size_t position) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + position;
@@ -39,20 +85,6 @@ DecodedRune decodeRune(std::string_view text, size_t position) {
   return {codePoint, length};
 }
 
-bool isValidUtf8(std::string_view text) {
-  size_t position = 0;
-  while (position < text.size()) {
-    if (static_cast<unsigned char>(text[position]) < 0x80) {
-      ++position;
-      continue;
-    }
-    DecodedRune rune = decodeRune(text, position);
-    if (rune.length == 1) return false;  // a valid multi-byte sequence is never 1 byte long
-    position += rune.length;
-  }
-  return true;
-}
-
 void appendUtf8(std::string& out, char32_t codePoint) {
   if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
     codePoint = replacementCharacter;
@@ -75,6 +107,7 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 }
 
 size_t countRunes(std::string_view text) {
+  if (isValidUtf8(text)) return leadsUpTo(text, text.size()).count;
   size_t count = 0;
   for (size_t position = 0; position < text.size(); ++count) {
     position += decodeRune(text, position).length;
@@ -83,6 +116,8 @@ size_t countRunes(std::string_view text) {
 }
 
 size_t byteOffsetOfRune(std::string_view text, size_t n) {
+  const leadCount fast = leadsUpTo(text, n);
+  if (isValidUtf8(text.substr(0, fast.offset))) return fast.offset;
   size_t position = 0;
   for (size_t count = 0; count < n && position < text.size(); ++count) {
     position += decodeRune(text, position).length;
@@ -91,6 +126,8 @@ size_t byteOffsetOfRune(std::string_view text, size_t n) {
 }
 
 std::string firstRunes(std::string_view text, size_t n) {
+  const leadCount fast = leadsUpTo(text, n);
+  if (isValidUtf8(text.substr(0, fast.offset))) return std::string(text.substr(0, fast.offset));
   std::string out;
   out.reserve(std::min(text.size(), n * 4));
   size_t position = 0;

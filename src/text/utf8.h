@@ -19,7 +19,8 @@ struct DecodedRune {
 // Decodes the code point that starts at text[position]; position < text.size().
 DecodedRune decodeRune(std::string_view text, size_t position);
 
-// True when the whole text is valid UTF-8.
+// True when the whole text is valid UTF-8. 32 bytes a step where the processor has AVX2
+// (utf8_validation.h).
 bool isValidUtf8(std::string_view text);
 
 // Appends the UTF-8 form of a code point (a surrogate or a value above U+10FFFF appends U+FFFD).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace text {
@@ -105,6 +106,38 @@ TEST(Utf8Test, FirstRunes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(firstRunes(c.text, c.n), c.first) << hex(c.text) << " n=" << c.n;
+  }
+}
+
+// Counts and cuts take eight bytes a step where the text is valid; against stepping with
+// decodeRune, on texts valid and not, cut at every count.
+TEST(Utf8Test, CountsAndCutsAgreeWithDecodingOnRandomTexts) {
+  const std::string pieces[] = {"a", " ", "中", "😀", "é", "\xFF", "\x80", "\xE4\xB8", "文章"};
+  std::mt19937 random(8766);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const bool valid = round % 2 == 0;
+    for (size_t i = 0; i < static_cast<size_t>(round % 60); ++i) {
+      const std::string& piece = pieces[pick(random)];
+      if (!valid || isValidUtf8(piece)) text += piece;
+    }
+    size_t runes = 0;
+    std::string expected;  // the first `runes` code points, as firstRunes gives them
+    for (size_t position = 0;; ++runes) {
+      ASSERT_EQ(byteOffsetOfRune(text, runes), position) << hex(text) << " n=" << runes;
+      ASSERT_EQ(firstRunes(text, runes), expected) << hex(text) << " n=" << runes;
+      if (position == text.size()) break;
+      const DecodedRune rune = decodeRune(text, position);
+      if (rune.length == 1 && static_cast<unsigned char>(text[position]) >= 0x80) {
+        appendUtf8(expected, replacementCharacter);
+      } else {
+        expected.append(text, position, rune.length);
+      }
+      position += rune.length;
+    }
+    EXPECT_EQ(countRunes(text), runes) << hex(text);
+    EXPECT_EQ(byteOffsetOfRune(text, runes + 5), text.size());
   }
 }
 
