@@ -1,5 +1,7 @@
 #include "analysis/char_set.h"
 
+#include <array>
+
 namespace analysis {
 
 namespace {
@@ -28,16 +30,26 @@ std::string_view trimChars(std::string_view text, charSet set) {
 }
 
 std::string deleteChars(std::string_view text, charSet set) {
+  // Only where a byte begins some member is the set looked at; the runs between are copied whole.
+  std::array<bool, 256> beginsMember{};
+  for (std::string_view member : set) {
+    if (!member.empty()) beginsMember[static_cast<unsigned char>(member[0])] = true;
+  }
   std::string out;
   out.reserve(text.size());
-  while (!text.empty()) {
-    size_t length = leadingMember(text, set);
+  size_t copied = 0;  // text before this is in out or deleted
+  for (size_t i = 0; i < text.size();) {
+    const size_t length =
+        beginsMember[static_cast<unsigned char>(text[i])] ? leadingMember(text.substr(i), set) : 0;
     if (length == 0) {
-      out.push_back(text.front());
-      length = 1;
+      ++i;
+      continue;
     }
-    text.remove_prefix(length);
+    out.append(text.substr(copied, i - copied));
+    i += length;
+    copied = i;
   }
+  out.append(text.substr(copied));
   return out;
 }
 

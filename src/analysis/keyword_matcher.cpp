@@ -2,14 +2,27 @@
 // distinct keywords, each state's failure link pointing to the longest proper suffix of its path
 // that is also a trie path, and each state's output the keywords that end there, its own and those
 // of its failure chain. Completing every missing transition through the failure links makes it a
-// DFA, so the scan reads each byte once with one table look-up; a state that ends keywords then
-// costs one step per keyword it ends. Counting without overlap needs, per keyword, only the end of
-// its last counted occurrence: occurrences of one keyword are reported in order of their ends.
+// DFA, so the scan reads each byte once with one table look-up (a state is stored as the offset of
+// its row, so a step is an addition and a load).
 //
-// The prefix ends are found in the same pass: while a prefix is still open the scan steps code
-// point by code point (text::decodeRune), and when the code points seen reach a prefix's length
-// the counts so far are that prefix's counts, since every occurrence that ends within it has been
-// reported by then.
+// Speed: one pass of such a DFA is a chain of dependent loads, one per byte, and waits on each. So
+// a text of 4096 bytes or more is cut into eight stretches read by eight passes in step, whose
+// loads overlap. Each pass starts at its stretch in the root state and reads on, into the next
+// stretch, as many bytes as the longest keyword has less one. A match that ends at or after that
+// point of a stretch began within it, where its pass has the right state (the automaton's state
+// after any text holds every keyword that ends there, once the text read covers the keyword); a
+// match that ends before it may have begun in the stretch before, and that stretch's pass, which
+// reads on to there, reports it. A pass writes an end wherever it is in a state that ends
+// keywords, and ends are kept only where its pass reports them.
+//
+// Counting, after the passes, over the ends in text order (pass after pass): without overlap it
+// needs, per keyword, only the end of its last counted occurrence, since occurrences of one
+// keyword come in order of their ends; a prefix's counts are the counts before the first end past
+// the prefix, whose end in bytes text::byteOffsetOfRune finds beforehand.
+//
+// Guarantee: the numbers of counting each keyword by itself with repeated find. Tested by
+// tests/analysis/keyword_matcher_test.cpp: against separate counting on random texts, short and
+// long, and with keywords at every offset around the borders of the stretches.
 #include "analysis/keyword_matcher.h"
 
 #include <algorithm>
@@ -38,6 +51,7 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
     if (added) {
       patterns.push_back(keyword);
       patternLength_.push_back(keyword.size());
+      longestPattern_ = std::max(longestPattern_, keyword.size());
     }
     patternOf_.push_back(at->second);
   }
@@ -96,6 +110,10 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
     }
   }
   classCount_ = classByte.size();
+  // Rows are kept in 24 bits beside the match end (KeywordScan::ends_).
+  if (go.size() * classCount_ >= (size_t{1} << 24)) {
+    throw std::length_error("keyword matcher: too many states");
+  }
 
   // Renumber: the states that end no keyword first (the root stays 0), then those that do.
   std::vector<uint16_t> number(go.size());
@@ -112,7 +130,8 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
   next_.assign(go.size() * classCount_, 0);  // class 0 leads back to the root
   for (size_t state = 0; state < byNumber.size(); ++state) {
     for (size_t byteClass = 1; byteClass < classCount_; ++byteClass) {
-      next_[state * classCount_ + byteClass] = number[go[byNumber[state]][classByte[byteClass]]];
+      const size_t target = number[go[byNumber[state]][classByte[byteClass]]];
+      next_[state * classCount_ + byteClass] = static_cast<uint32_t>(target * classCount_);
     }
   }
   for (size_t state = firstOutputState_; state < byNumber.size(); ++state) {
@@ -129,48 +148,170 @@ void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) 
   out.matcher_ = this;
   out.patterns_ = patterns;
   out.prefixes_ = prefixes;
+
+  // Where each prefix ends, in bytes; text::byteOffsetOfRune divides the text into code points as
+  // decodeRune does.
+  size_t prefixEnds[8];
+  std::vector<size_t> manyPrefixEnds;
+  size_t* ends = prefixEnds;
+  if (prefixes > std::size(prefixEnds)) {
+    manyPrefixEnds.resize(prefixes);
+    ends = manyPrefixEnds.data();
+  }
+  for (size_t prefix = 0, offset = 0, codePoints = 0; prefix < prefixes; ++prefix) {
+    const size_t more = prefixCodePoints_[prefix] - codePoints;
+    offset += text::byteOffsetOfRune(text.substr(offset), more);
+    codePoints = prefixCodePoints_[prefix];
+    ends[prefix] = offset;
+  }
+  if (end == ScanEnd::lastPrefix) text = text.substr(0, prefixes == 0 ? 0 : ends[prefixes - 1]);
+
+  findEnds(text, out);
+  countEnds(std::span<const size_t>(ends, prefixes), out);
+}
+
+namespace {
+
+// One automaton pass over a stretch of text (see findEnds).
+struct automatonPass {
+  size_t position;    // the next byte to read
+  size_t stop;        // where the pass ends
+  uint32_t row;       // the row of the current state
+  uint64_t* write;    // where the next end goes
+};
+
+// A pass alone over `steps` bytes. At a state that ends patterns it writes the end: (the byte
+// after the match << 24) | the state's row.
+void stepAlone(const unsigned char* bytes, automatonPass& pass, size_t steps,
+               const uint32_t* next, const uint8_t* byteClass, uint32_t firstOutputRow) {
+  size_t row = pass.row;
+  uint64_t* write = pass.write;
+  for (size_t i = pass.position; i < pass.position + steps; ++i) {
+    row = next[row + byteClass[bytes[i]]];
+    if (row >= firstOutputRow) [[unlikely]] *write++ = static_cast<uint64_t>(i + 1) << 24 | row;
+  }
+  pass.row = static_cast<uint32_t>(row);
+  pass.position += steps;
+  pass.write = write;
+}
+
+// The eight passes together over `steps` bytes each, so that their look-ups overlap; each writes
+// its ends as stepAlone does. Pass k reads at passes[0].position + k * stretch. Registers are
+// scarce: the eight states take eight, and the bytes are addressed from two moving pointers, p
+// at pass 0 and q at pass 3, with the stretch scaled by 1, 2 and 4 and three stretches; the rest
+// is only touched at the (rare) ends.
+void stepEight(const unsigned char* bytes, automatonPass* passes, size_t stretch, size_t steps,
+               const uint32_t* next, const uint8_t* byteClass, uint32_t firstOutputRow) {
+  // 64-bit rows: the look-up's index needs no widening.
+  size_t r0 = passes[0].row, r1 = passes[1].row, r2 = passes[2].row, r3 = passes[3].row;
+  size_t r4 = passes[4].row, r5 = passes[5].row, r6 = passes[6].row, r7 = passes[7].row;
+  const size_t start = passes[0].position;
+  const unsigned char* p = bytes + start;
+  const unsigned char* q = p + 3 * stretch;
+  const unsigned char* const end = p + steps;
+  const size_t s = stretch, t = 3 * stretch;
+  auto step = [&](size_t& row, unsigned char byte, size_t k) {
+    row = next[row + byteClass[byte]];
+    if (row >= firstOutputRow) [[unlikely]] {
+      const size_t i = static_cast<size_t>(p - bytes) + k * stretch;
+      *passes[k].write++ = static_cast<uint64_t>(i + 1) << 24 | row;
+    }
+  };
+  for (; p < end; ++p, ++q) {
+    step(r0, p[0], 0);
+    step(r1, p[s], 1);
+    step(r2, p[2 * s], 2);
+    step(r3, q[0], 3);
+    step(r4, p[4 * s], 4);
+    step(r5, q[2 * s], 5);
+    step(r6, q[t], 6);
+    step(r7, q[4 * s], 7);
+  }
+  const size_t rows[] = {r0, r1, r2, r3, r4, r5, r6, r7};
+  for (size_t k = 0; k < 8; ++k) {
+    passes[k].row = static_cast<uint32_t>(rows[k]);
+    passes[k].position += steps;
+  }
+}
+
+}  // namespace
+
+void KeywordMatcher::findEnds(std::string_view text, KeywordScan& out) const {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+
+  // Stretch k of the text is [k * stretch, (k + 1) * stretch), the last one to the end. Its pass
+  // starts there, in the root state, and reads on longestPattern_ - 1 bytes into the next
+  // stretch: a match that ends within the first longestPattern_ - 1 bytes of a stretch may have
+  // begun in the one before, so the pass before reports it; every later one began within the
+  // stretch, where the pass has the right state. A short text is one stretch. Each pass has room
+  // for an end at every byte it reads.
+  const size_t count = size < 4096 ? 1 : passes;
+  const size_t stretch = (size + count - 1) / count;
+  const size_t lead = longestPattern_ > 0 ? longestPattern_ - 1 : 0;
+  automatonPass pass[passes];
+  for (size_t k = 0; k < count; ++k) {
+    pass[k].position = std::min(size, k * stretch);
+    out.reportFrom_[k] = k == 0 ? 0 : std::min(size, pass[k].position + lead);
+    pass[k].stop = k + 1 == count ? size : std::min(size, (k + 1) * stretch + lead);
+    pass[k].row = 0;
+    std::vector<uint64_t>& ends = out.ends_[k];
+    const size_t room = pass[k].stop - pass[k].position;
+    if (ends.size() < room) ends.resize(std::max(room, 2 * ends.size()));
+    pass[k].write = ends.data();
+  }
+
+  const uint8_t* const byteClass = byteClass_.data();
+  const uint32_t* const next = next_.data();
+  const uint32_t firstOutputRow = static_cast<uint32_t>(firstOutputState_ * classCount_);
+  if (count == passes) {
+    static_assert(passes == 8, "stepEight steps eight passes");
+    size_t together = SIZE_MAX;
+    for (size_t k = 0; k < passes; ++k) together = std::min(together, pass[k].stop - pass[k].position);
+    stepEight(bytes, pass, stretch, together, next, byteClass, firstOutputRow);
+  }
+  for (size_t k = 0; k < count; ++k) {  // each pass to its end
+    stepAlone(bytes, pass[k], pass[k].stop - pass[k].position, next, byteClass, firstOutputRow);
+  }
+  for (size_t k = 0; k < passes; ++k) {
+    out.endCount_[k] = k < count ? static_cast<size_t>(pass[k].write - out.ends_[k].data()) : 0;
+  }
+}
+
+void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, KeywordScan& out) const {
+  const size_t patterns = patternLength_.size();
+  const size_t prefixes = prefixEnds.size();
   out.cells_.assign((prefixes + 3) * patterns, 0);
   size_t* const counts = out.cells_.data() + prefixes * patterns;
   size_t* const first = counts + patterns;
   size_t* const lastEnd = first + patterns;
   std::fill(first, first + patterns, KeywordScan::npos);
 
-  // The hot loop reads only locals: the counts are written through pointers, which would otherwise
-  // oblige the compiler to reload the members after every match.
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const uint8_t* const byteClass = byteClass_.data();
-  const uint16_t* const next = next_.data();
-  const size_t classes = classCount_;
-  const uint32_t firstOutput = firstOutputState_;
-  uint32_t state = 0;
-  auto step = [&](size_t i) {
-    state = next[state * classes + byteClass[bytes[i]]];
-    if (state < firstOutput) return;
-    const size_t matchEnd = i + 1;
-    const uint32_t output = state - firstOutput;
-    for (uint32_t k = outputBegin_[output]; k < outputBegin_[output + 1]; ++k) {
-      const uint16_t pattern = outputs_[k];
-      const size_t start = matchEnd - patternLength_[pattern];
-      if (start < lastEnd[pattern]) continue;  // overlaps the last one counted
-      if (counts[pattern]++ == 0) first[pattern] = start;
-      lastEnd[pattern] = matchEnd;
+  // The ends come in text order, pass after pass. A prefix's counts are the counts before the
+  // first match that ends after it.
+  size_t prefix = 0;
+  auto closePrefixesBefore = [&](size_t matchEnd) {
+    for (; prefix < prefixes && prefixEnds[prefix] < matchEnd; ++prefix) {
+      std::copy(counts, counts + patterns, out.cells_.data() + prefix * patterns);
     }
   };
-
-  size_t i = 0;
-  size_t codePoints = 0;  // the code points before byte i
-  for (size_t prefix = 0; prefix < prefixes;) {
-    if (i == text.size() || codePoints == prefixCodePoints_[prefix]) {
-      std::copy(counts, counts + patterns, out.cells_.data() + prefix * patterns);
-      ++prefix;
-      continue;
+  for (size_t k = 0; k < passes; ++k) {
+    for (const uint64_t end : std::span(out.ends_[k].data(), out.endCount_[k])) {
+      const size_t matchEnd = static_cast<size_t>(end >> 24);
+      if (matchEnd <= out.reportFrom_[k]) continue;  // the pass before has it
+      const uint32_t output =
+          static_cast<uint32_t>((end & 0xFFFFFF) / classCount_) - firstOutputState_;
+      closePrefixesBefore(matchEnd);
+      for (uint32_t k = outputBegin_[output]; k < outputBegin_[output + 1]; ++k) {
+        const uint16_t pattern = outputs_[k];
+        const size_t start = matchEnd - patternLength_[pattern];
+        if (start < lastEnd[pattern]) continue;  // overlaps the last one counted
+        if (counts[pattern]++ == 0) first[pattern] = start;
+        lastEnd[pattern] = matchEnd;
+      }
     }
-    const size_t runeEnd = i + (bytes[i] < 0x80 ? 1 : text::decodeRune(text, i).length);
-    for (; i < runeEnd; ++i) step(i);
-    ++codePoints;
   }
-  if (end == ScanEnd::lastPrefix) return;
-  for (; i < text.size(); ++i) step(i);
+  closePrefixesBefore(SIZE_MAX);
 }
 
 namespace {

@@ -41,8 +41,14 @@ class KeywordMatcher {
   size_t keywordCount() const { return patternOf_.size(); }
   size_t prefixCount() const { return prefixCodePoints_.size(); }
 
+  // A text is read by this many passes at once, each over its own stretch (keyword_matcher.cpp).
+  static constexpr size_t passes = 8;
+
  private:
   friend class KeywordScan;
+
+  void findEnds(std::string_view text, KeywordScan& out) const;
+  void countEnds(std::span<const size_t> prefixEnds, KeywordScan& out) const;
 
   // Constant after construction. The distinct keywords are the patterns of a byte-level
   // Aho-Corasick automaton, completed into a DFA whose columns are classes of bytes (class 0: the
@@ -53,10 +59,13 @@ class KeywordMatcher {
   std::vector<size_t> patternLength_;    // bytes of each pattern
   std::array<uint8_t, 256> byteClass_{};
   size_t classCount_ = 0;
-  std::vector<uint16_t> next_;           // [state * classCount_ + class] -> state
+  // [row + class] -> row of the next state, where the row of state s is s * classCount_: a step
+  // is then one addition and one look-up.
+  std::vector<uint32_t> next_;
   uint16_t firstOutputState_ = 0;
   std::vector<uint32_t> outputBegin_;    // [state - firstOutputState_] -> first index in outputs_
   std::vector<uint16_t> outputs_;        // the patterns that end at each output state
+  size_t longestPattern_ = 0;            // bytes
 };
 
 // The numbers of one scan. Valid while its matcher lives and until the next scan into it.
@@ -84,6 +93,12 @@ class KeywordScan {
   // Per pattern, in blocks of patterns_: the count within each prefix, the count in the scanned
   // text, the first offset, and the end of the last occurrence counted.
   std::vector<size_t> cells_;
+  // Working storage of a scan, kept for the next: per pass, the places where the automaton
+  // reached a state that ends patterns, in text order, as (end of the match << 24) | its row; the
+  // first endCount_[k] entries of ends_[k] are this scan's.
+  std::array<std::vector<uint64_t>, KeywordMatcher::passes> ends_;
+  std::array<size_t, KeywordMatcher::passes> endCount_{};
+  std::array<size_t, KeywordMatcher::passes> reportFrom_{};  // ends at earlier bytes are skipped
 };
 
 // The prefixes of a novel's text that genre inference reads, in code points, and their numbers

@@ -2,18 +2,20 @@
 
 #include "analysis/event_hits.h"
 #include "analysis/genre.h"
-#include "analysis/keyword_matcher.h"
 #include "analysis/story_chain.h"
 
 namespace analysis {
 
-novelAnalysis analyzeNovel(std::string_view title, std::string_view text) {
+novelAnalysis NovelAnalyzer::analyze(std::string_view title, std::string_view text) {
   const KeywordMatcher& matcher = tableKeywordMatcher();
-  KeywordScan titleScan, textScan;
-  matcher.scan(title, titleScan);
-  matcher.scan(text, textScan);
-  return {inferGenre(titleScan, textScan),
-          storyChainFromHits(title, text, eventHits(text, textScan))};
+  matcher.scan(title, titleScan_);
+  matcher.scan(text, textScan_);
+  return {inferGenre(titleScan_, textScan_),
+          storyChainFromHits(title, text, eventHits(text, textScan_))};
+}
+
+novelAnalysis analyzeNovel(std::string_view title, std::string_view text) {
+  return NovelAnalyzer().analyze(title, text);
 }
 
 }  // namespace analysis

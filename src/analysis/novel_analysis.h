@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/keyword_matcher.h"
+
 namespace analysis {
 
 struct novelAnalysis {
@@ -14,5 +16,15 @@ struct novelAnalysis {
 };
 
 novelAnalysis analyzeNovel(std::string_view title, std::string_view text);
+
+// analyzeNovel for one novel after another, keeping the keyword scans' storage between them.
+// Not for two threads at once; each scan has its own.
+class NovelAnalyzer {
+ public:
+  novelAnalysis analyze(std::string_view title, std::string_view text);
+
+ private:
+  KeywordScan titleScan_, textScan_;
+};
 
 }  // namespace analysis

@@ -162,5 +162,37 @@ TEST(KeywordMatcherTest, TheTableMatcherEqualsCountingEachKeywordSeparatelyOnLon
   }
 }
 
+// A text of 4096 bytes or more is read by several passes at once, each over its own stretch of
+// the text. A keyword placed at every offset around each border between stretches (across it,
+// just before, and within the first bytes after it, which the pass before reports), and a run of
+// overlapping ones across a border, are each counted once and right.
+TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongText) {
+  const KeywordMatcher& matcher = tableKeywordMatcher();
+  const size_t prefixes[] = {scenarioTextCut, genreTextCut};
+  constexpr size_t longest = std::string_view("九十九朵玫瑰").size();
+  KeywordScan scan;
+  for (const char* filler : {"x", "的"}) {
+    for (size_t size : {4096u, 4099u, 9001u, 20011u}) {
+      const size_t stretch = (size + KeywordMatcher::passes - 1) / KeywordMatcher::passes;
+      std::string base;
+      while (base.size() < size) base += filler;
+      base.resize(size);
+      for (std::string_view keyword : {"九十九朵玫瑰", "奶奶", "AI", "信"}) {
+        for (int shift = -static_cast<int>(keyword.size()); shift <= static_cast<int>(longest) + 1;
+             ++shift) {
+          std::string text = base;
+          for (size_t k = 1; k < KeywordMatcher::passes; ++k) {
+            text.replace(k * stretch + shift, keyword.size(), keyword);
+          }
+          text.replace(stretch - 7, 15, "奶奶奶奶奶");  // overlapping occurrences across a border
+          matcher.scan(text, scan);
+          expectSameAsSeparately(scan, tableKeywords, prefixes, text);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace analysis
