@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/novel_analysis.h"
-#include "library/text_sample.h"
+#include "library/sample_reader.h"
 #include "library/title.h"
 #include "platform/file_read.h"
 #include "platform/folder_walk.h"
@@ -20,26 +20,45 @@ bool hasTxtExtension(std::string_view path) {
   });
 }
 
-novelRow parseTxtFile(const std::string& path) {
+namespace {
+
+// What the files of one scan share: the sample buffers and the keyword scans, kept from one
+// file to the next.
+struct scanWork {
+  SampleReader reader;
+  analysis::NovelAnalyzer analyzer;
+};
+
+// The row of one file. The reader gives of the sample exactly what titleFromPath and the analysis
+// read of readTextSample(path) (sample_reader.h).
+novelRow parseTxtFile(const std::string& path, scanWork& work) {
   novelRow row;
   row.Path = path;
   platform::Expected<std::int64_t> size = platform::fileSize(path);
   row.Size = size.ok() ? *size : 0;
 
-  platform::Expected<std::string> sample = readTextSample(path);
-  row.Title = titleFromPath(path, sample.ok() ? std::string_view(*sample) : std::string_view());
+  const platform::Status sample = work.reader.read(path);
+  row.Title = titleFromPath(path, work.reader.titleText());
   if (!sample.ok()) {
     row.Genre = readFailedGenre;
     row.Chain = sample.error();
     return row;
   }
-  analysis::novelAnalysis analysis = analysis::analyzeNovel(row.Title, normalizeText(*sample));
+  analysis::novelAnalysis analysis =
+      work.analyzer.analyze(row.Title, work.reader.normalizedText());
   row.Genre = std::move(analysis.Genre);
   row.Chain = std::move(analysis.Chain);
   return row;
 }
 
-std::vector<novelRow> scanFolder(const std::string& folder) {
+}  // namespace
+
+novelRow parseTxtFile(const std::string& path) {
+  scanWork work;
+  return parseTxtFile(path, work);
+}
+
+std::vector<std::string> txtFilesToScan(const std::string& folder) {
   std::vector<std::string> paths;
   platform::walkFolderTree(folder, [&](const std::string& path, platform::EntryKind kind) {
     if (kind != platform::EntryKind::folder && hasTxtExtension(path)) paths.push_back(path);
@@ -48,10 +67,15 @@ std::vector<novelRow> scanFolder(const std::string& folder) {
   // depend on the order in which the walk met the entries.
   std::sort(paths.begin(), paths.end());
   if (paths.size() > scanRowLimit) paths.resize(scanRowLimit);
+  return paths;
+}
 
+std::vector<novelRow> scanFolder(const std::string& folder) {
+  const std::vector<std::string> paths = txtFilesToScan(folder);
   std::vector<novelRow> rows;
   rows.reserve(paths.size());
-  for (const std::string& path : paths) rows.push_back(parseTxtFile(path));
+  scanWork work;
+  for (const std::string& path : paths) rows.push_back(parseTxtFile(path, work));
   return rows;
 }
 

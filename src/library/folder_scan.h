@@ -20,6 +20,11 @@ inline constexpr const char* readFailedGenre = "读取失败";
 // state between calls.
 std::vector<novelRow> scanFolder(const std::string& folder);
 
+// The paths that scanFolder analyses, in its order: every ".txt" entry under the folder that is
+// not a real folder, sorted by bytes, the first scanRowLimit of them. The scan benchmark reads
+// the same files through it.
+std::vector<std::string> txtFilesToScan(const std::string& folder);
+
 // The row of one file: size, sample, title, genre, chain.
 novelRow parseTxtFile(const std::string& path);
 

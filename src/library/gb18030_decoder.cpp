@@ -7,12 +7,19 @@
 // - lead, 0x30-0x39, 0x81-0xFE, then a byte outside 0x30-0x39: U+FFFD, resume at the second byte;
 // - a sequence cut by the end of the input: one U+FFFD for all its bytes (end-of-queue error).
 // The index tables are generated data (gb18030_tables.cpp, by tools/generate_gb18030_tables.py).
+// The UTF-8 is written straight into a buffer sized beforehand (no byte produces more than three
+// bytes of output), a two-byte character (nearly all of a Chinese text) by copying its UTF-8 from
+// a table built at start-up, and a decoding can stop after any sequence and resume there, so
+// that a sample's reader decodes only as much of a sample as the analysis reads.
 // Tested by tests/library/gb18030_decoder_test.cpp, which also walks every two-byte and every
-// BMP four-byte sequence.
+// BMP four-byte sequence, and decodes texts in parts cut at every place.
 #include "library/gb18030_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "library/gb18030_tables.h"
 #include "text/utf8.h"
@@ -38,6 +45,39 @@ char32_t rangesCodePoint(std::uint32_t pointer) {
   return range.CodePoint + (pointer - range.Pointer);
 }
 
+// The column of a trail byte in the two-byte index (pointer = (lead - 0x81) * 190 + column), or
+// noColumn for a byte that is no trail byte.
+constexpr std::uint8_t noColumn = 0xFF;
+constexpr std::array<std::uint8_t, 256> trailColumn = [] {
+  std::array<std::uint8_t, 256> columns{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    columns[byte] = byte >= 0x40 && byte <= 0x7E   ? static_cast<std::uint8_t>(byte - 0x40)
+                    : byte >= 0x80 && byte <= 0xFE ? static_cast<std::uint8_t>(byte - 0x41)
+                                                   : noColumn;
+  }
+  return columns;
+}();
+
+// The UTF-8 of the code point of each two-byte pointer (every one has a code point, of two or
+// three bytes), with its length: four bytes that the decoder copies at once. Built at start-up
+// from the index.
+struct packedUtf8 {
+  char bytes[3];
+  std::uint8_t length;
+};
+static_assert(sizeof(packedUtf8) == 4);
+
+const std::array<packedUtf8, gb18030IndexSize> twoByteUtf8 = [] {
+  std::array<packedUtf8, gb18030IndexSize> table{};
+  for (std::size_t pointer = 0; pointer < gb18030IndexSize; ++pointer) {
+    std::string utf8;
+    text::appendUtf8(utf8, gb18030Index[pointer]);
+    std::memcpy(table[pointer].bytes, utf8.data(), utf8.size());
+    table[pointer].length = static_cast<std::uint8_t>(utf8.size());
+  }
+  return table;
+}();
+
 // index code point for the two-byte sequence lead, trail; noCodePoint when the trail byte gives
 // no pointer.
 char32_t twoByteCodePoint(unsigned char lead, unsigned char trail) {
@@ -49,24 +89,60 @@ char32_t twoByteCodePoint(unsigned char lead, unsigned char trail) {
 
 }  // namespace
 
-void appendGb18030Decoded(std::string_view input, std::string& out) {
+namespace {
+
+char* putUtf8(char* out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    *out++ = static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size_t until,
+                        char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t size = input.size();
-  std::size_t i = 0;
-  while (i < size) {
+  std::size_t i = position;
+  while (i < until) {
     const unsigned char first = bytes[i];
     if (first < 0x80) {
-      out.push_back(static_cast<char>(first));
+      *out++ = static_cast<char>(first);
       ++i;
       continue;
     }
+    // The common case first: a lead byte and a trail byte that give a pointer, whose UTF-8 is
+    // copied whole from the packed table (the fourth byte copied is overwritten next).
+    if (first - 0x81u < 0x7Eu && i + 1 < size) {
+      const std::uint8_t column = trailColumn[bytes[i + 1]];
+      if (column != noColumn) {
+        const packedUtf8& utf8 = twoByteUtf8[(first - 0x81u) * 190u + column];
+        std::memcpy(out, &utf8, sizeof utf8);
+        out += utf8.length;
+        i += 2;
+        continue;
+      }
+    }
     if (first == 0x80) {
-      text::appendUtf8(out, 0x20AC);
+      out = putUtf8(out, 0x20AC);
       ++i;
       continue;
     }
     if (first == 0xFF || i + 1 == size) {  // not a lead byte, or a lead byte at the end
-      text::appendUtf8(out, text::replacementCharacter);
+      out = putUtf8(out, text::replacementCharacter);
       ++i;
       continue;
     }
@@ -74,10 +150,10 @@ void appendGb18030Decoded(std::string_view input, std::string& out) {
     if (!inRange(second, 0x30, 0x39)) {
       const char32_t codePoint = twoByteCodePoint(first, second);
       if (codePoint != noCodePoint) {
-        text::appendUtf8(out, codePoint);
+        out = putUtf8(out, codePoint);
         i += 2;
       } else {
-        text::appendUtf8(out, text::replacementCharacter);
+        out = putUtf8(out, text::replacementCharacter);
         i += second < 0x80 ? 1 : 2;  // an ASCII second byte is restored
       }
       continue;
@@ -91,7 +167,7 @@ void appendGb18030Decoded(std::string_view input, std::string& out) {
       if (i + 3 < size && inRange(bytes[i + 3], 0x30, 0x39)) matched = 4;
     }
     if (matched < 4) {
-      text::appendUtf8(out, text::replacementCharacter);
+      out = putUtf8(out, text::replacementCharacter);
       i = i + matched == size ? size : i + 1;
       continue;
     }
@@ -101,15 +177,23 @@ void appendGb18030Decoded(std::string_view input, std::string& out) {
                                   (second - 0x30u) * (10u * 126u) + (third - 0x81u) * 10u +
                                   (fourth - 0x30u);
     const char32_t codePoint = rangesCodePoint(pointer);
-    text::appendUtf8(out, codePoint == noCodePoint ? text::replacementCharacter : codePoint);
+    out = putUtf8(out, codePoint == noCodePoint ? text::replacementCharacter : codePoint);
     i += 4;
   }
+  position = i;
+  return out;
+}
+
+void appendGb18030Decoded(std::string_view bytes, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + gb18030PartRoom(0, bytes.size()));
+  std::size_t position = 0;
+  const char* end = decodeGb18030Part(bytes, position, bytes.size(), out.data() + start);
+  out.resize(end - out.data());
 }
 
 std::string decodeGb18030(std::string_view bytes) {
   std::string out;
-  // Chinese text grows from 2 bytes a character to 3; other input may grow up to three times.
-  out.reserve(bytes.size() + bytes.size() / 2);
   appendGb18030Decoded(bytes, out);
   return out;
 }

@@ -2,12 +2,8 @@
 
 #include <utility>
 
-#include <re2/re2.h>
-
 #include "library/text_decode.h"
 #include "platform/file_read.h"
-#include "text/utf8.h"
-#include "text/white_space.h"
 
 namespace library {
 
@@ -53,12 +49,6 @@ storySample readSamplePieces(std::int64_t size, const positionedRead& readAt) {
   readPiece(size - tailPieceLength, tailPieceLength);
   if (bytes.size() > sampleLimit) bytes.resize(sampleLimit);
   return sample;
-}
-
-std::string normalizeText(std::string_view text) {
-  std::string collapsed(text);
-  RE2::GlobalReplace(&collapsed, text::whitespaceRun, " ");
-  return text::firstRunes(collapsed, normalizedTextLimit);
 }
 
 }  // namespace library

@@ -64,6 +64,7 @@ storySample readSamplePieces(std::int64_t size, const positionedRead& readAt);
 // The text for the analysis: every maximal run of the five ASCII whitespace characters (tab, line
 // feed, form feed, carriage return, space) replaced by one space, then cut to its first
 // normalizedTextLimit code points (an invalid byte counting as one, U+FFFD). No trimming.
+// Written by hand in text_normalizer.cpp.
 std::string normalizeText(std::string_view text);
 
 }  // namespace library

@@ -21,7 +21,6 @@ const RE2 titleLabel("^(书名|小说名|标题)[:：]");
 const RE2 chapterHeading("^第[一二三四五六七八九十百千万\\d]+[章节回集]");
 
 constexpr std::size_t shortestNameTitle = 4;
-constexpr std::size_t searchedSampleRunes = 2000;
 constexpr std::size_t shortestLineTitle = 4;
 constexpr std::size_t longestLineTitle = 40;
 
@@ -45,7 +44,7 @@ std::string cleanedName(std::string name) {
 
 // The first title line of the sample's head, cleaned; empty when no line qualifies.
 std::string titleLine(std::string_view sample) {
-  const std::string head = text::firstRunes(sample, searchedSampleRunes);
+  const std::string head = text::firstRunes(sample, titleSampleCodePoints);
   std::string_view rest = head;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());

@@ -2,10 +2,14 @@
 // first lines of its decoded sample. Tested by tests/library/title_test.cpp.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace library {
+
+// The part of a sample that titleFromPath reads: its first 2000 code points.
+inline constexpr std::size_t titleSampleCodePoints = 2000;
 
 // The title of the file at path (as the folder walk gives it; its base name is what follows the
 // last "/" or "\") whose decoded sample, line breaks intact, is sample (empty when reading

@@ -155,5 +155,28 @@ TEST(Gb18030DecoderTest, AnyBytesGiveValidText) {
   }
 }
 
+// A decoding in parts, stopped at any byte and resumed where it stopped, writes the same text
+// as one decoding, including where a stop falls inside a sequence or an error.
+TEST(Gb18030DecoderTest, DecodingInPartsEqualsDecodingAtOnce) {
+  const std::string texts[] = {
+      "\xD6\xD0\xCE\xC4" "a\x80\xFF\x81\x30\x81\x30\xD6\x20\x81\x30\xD6\xD0\x84\x31\xA5\x30z",
+      "\x81\x30 \xD6\xFF" "a\x94\x39\xFC\x36\x81\x30\x81",
+      "\xB0\xA1\xB0\xA1\xB0",
+  };
+  for (const std::string& bytes : texts) {
+    const std::string whole = decodeGb18030(bytes);
+    for (size_t stop = 0; stop <= bytes.size(); ++stop) {
+      std::string parts(gb18030PartRoom(0, bytes.size()) + 4, '\0');
+      size_t position = 0;
+      char* end = decodeGb18030Part(bytes, position, stop, parts.data());
+      ASSERT_GE(position, stop);
+      end = decodeGb18030Part(bytes, position, bytes.size(), end);
+      EXPECT_EQ(position, bytes.size());
+      parts.resize(end - parts.data());
+      ASSERT_EQ(hex(parts), hex(whole)) << "stopped at " << stop << " of " << hex(bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace library

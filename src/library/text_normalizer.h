@@ -1,0 +1,37 @@
+// The analysis form of a text, written as the text arrives in pieces: every maximal run of the
+// five ASCII whitespace characters (tab, line feed, form feed, carriage return, space) becomes one
+// space, and the result ends after its first `limit` code points. normalizeText (text_sample.h)
+// is this over one piece. Tested by tests/library/text_normalizer_test.cpp.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace library {
+
+class TextNormalizer {
+ public:
+  // Writes to `out`, which has room for the bytes of `limit` code points (at most 4 * limit, and
+  // never more than the pieces hold) and `slack` bytes more, which it may overwrite.
+  TextNormalizer(char* out, std::size_t limit) : out_(out), limit_(limit) {}
+  static constexpr std::size_t slack = 16;
+
+  // Adds the next piece of the text: valid UTF-8 made of whole characters (a run of whitespace
+  // may go on from one piece into the next). Returns false once the limit is reached; pieces
+  // after that add nothing.
+  bool append(std::string_view piece);
+
+  std::string_view text() const { return {out_, size_}; }
+  std::size_t codePoints() const { return codePoints_; }
+  bool full() const { return full_; }
+
+ private:
+  char* out_;
+  std::size_t limit_;
+  std::size_t size_ = 0;        // bytes written
+  std::size_t codePoints_ = 0;  // code points written
+  bool inRun_ = false;          // the last byte written is the space of a whitespace run
+  bool full_ = false;
+};
+
+}  // namespace library

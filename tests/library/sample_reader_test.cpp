@@ -1,0 +1,117 @@
+#include "library/sample_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "library/text_sample.h"
+#include "library/title.h"
+#include "temporary_folder.h"
+#include "text/utf8.h"
+
+namespace library {
+namespace {
+
+enum class Encoding { utf8, gb18030 };
+
+// size bytes of novel-like content: characters in runs, whitespace of every kind, and for
+// `airy` content mostly whitespace, so that collapsing shrinks the head piece below the limit of
+// the normalised text and the middle and tail pieces reach it.
+std::string content(std::size_t size, Encoding encoding, bool airy, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const std::vector<std::string> utf8 = {"中", "文", "小", "说", "。", "，", "“", "\u3000", "😀",
+                                         "é", "a", "1"};
+  const std::vector<std::string> spaces = {" ", "\n", "\r\n", "\t", "\f", "  \n  "};
+  std::string out;
+  out.reserve(size + 16);
+  while (out.size() < size) {
+    const unsigned roll = random() % 100;
+    if (roll < (airy ? 70u : 8u)) {
+      out += spaces[random() % spaces.size()];
+      if (airy) out.append(random() % 300, ' ');
+    } else if (encoding == Encoding::utf8) {
+      out += utf8[random() % utf8.size()];
+    } else if (roll < 95) {  // a two-byte character of GB2312's first level
+      out.push_back(static_cast<char>(0xB0 + random() % 0x28));
+      out.push_back(static_cast<char>(0xA1 + random() % 0x5E));
+    } else if (roll < 98) {
+      out.push_back(static_cast<char>('a' + random() % 26));
+    } else {
+      out += "\x81\x30\x81\x30";  // a four-byte sequence
+    }
+  }
+  out.resize(size);  // may cut a character at the end
+  if (airy && size >= 60) {
+    // Characters at the very end, so that the 40 bytes the sample limit cuts show in the text.
+    const std::string ending = encoding == Encoding::utf8 ? "结尾" : "\xBD\xE1\xCE\xB2";
+    for (std::size_t at = size - 60; at + ending.size() <= size; at += ending.size()) {
+      out.replace(at, ending.size(), ending);
+    }
+  }
+  return out;
+}
+
+using SampleReaderTest = TemporaryFolderTest;
+
+// One reader reads files of every kind one after another, large and small, failures between
+// them, and gives each time exactly what readTextSample, then titleFromPath's cut and
+// normalizeText, give for the same file.
+TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
+  std::vector<std::string> paths;
+  auto file = [&](const std::string& name, const std::string& bytes) {
+    paths.push_back(writeFile(name, bytes));
+  };
+  file("utf8-sampled.txt", content(1234567, Encoding::utf8, false, 1));
+  file("empty.txt", "");
+  file("mark-only.txt", "\xEF\xBB\xBF");
+  file("gb-mark-only.txt", "\x84\x31\x95\x33");
+  file("cut-mark.txt", "\xEF\xBB");
+  file("title-lines.txt", "\r\n第一章 开始\n书名：风起长安\n" + content(5000, Encoding::utf8, false, 2));
+  for (std::size_t size : {699999u, 700000u, 700001u, 700002u, 700003u}) {
+    file("utf8-" + std::to_string(size) + ".txt", content(size, Encoding::utf8, false, size));
+    file("gb-" + std::to_string(size) + ".txt", content(size, Encoding::gb18030, false, size));
+  }
+  file("utf8-mark-sampled.txt", "\xEF\xBB\xBF" + content(900000, Encoding::utf8, false, 3));
+  file("gb-whole.txt", content(600000, Encoding::gb18030, false, 4));
+  file("gb-sampled.txt", content(2000001, Encoding::gb18030, false, 5));
+  file("utf8-airy.txt", content(1500000, Encoding::utf8, true, 6));
+  file("gb-airy.txt", content(1500000, Encoding::gb18030, true, 7));
+  file("utf8-airy-whole.txt", content(650000, Encoding::utf8, true, 8));
+  // A head of spaces only: the title text begins in the middle piece.
+  file("utf8-blank-head.txt", std::string(330000, ' ') + content(700000, Encoding::utf8, false, 11));
+  std::string badTail = content(1000000, Encoding::utf8, false, 9);
+  badTail[1000000 - 1000] = '\xFF';  // in the tail piece only: the whole sample is GB18030
+  file("utf8-bad-tail.txt", badTail);
+  std::string badLate = content(650000, Encoding::utf8, false, 10);
+  badLate[600000] = '\xFF';  // far beyond the normalised text
+  file("utf8-bad-late.txt", badLate);
+  file("short.txt", "他来了。");
+  paths.push_back(pathOf("missing.txt"));
+  const std::string folderNamedTxt = pathOf("folder.txt");
+  ASSERT_EQ(::mkdir(folderNamedTxt.c_str(), 0755), 0);
+  paths.push_back(folderNamedTxt);
+  paths.push_back(paths.front());  // the first again, after all the others
+
+  SampleReader reader;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const platform::Status status = reader.read(path);
+    const platform::Expected<std::string> sample = readTextSample(path);
+    ASSERT_EQ(status.ok(), sample.ok());
+    if (!sample.ok()) {
+      EXPECT_EQ(status.error(), sample.error());
+      EXPECT_EQ(reader.titleText(), "");
+      EXPECT_EQ(reader.normalizedText(), "");
+      continue;
+    }
+    ASSERT_TRUE(reader.titleText() == text::firstRunes(*sample, titleSampleCodePoints));
+    ASSERT_TRUE(reader.normalizedText() == normalizeText(*sample));
+  }
+}
+
+}  // namespace
+}  // namespace library

@@ -1,0 +1,80 @@
+#include "library/text_normalizer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <re2/re2.h>
+
+#include "library/text_sample.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+
+namespace library {
+namespace {
+
+// The obvious way: every whitespace run replaced by one space with the shared pattern, then cut.
+std::string collapsedAndCut(std::string text, size_t limit) {
+  RE2::GlobalReplace(&text, text::whitespaceRun, " ");
+  return text::firstRunes(text, limit);
+}
+
+std::string normalizedInPieces(const std::vector<std::string>& pieces, size_t limit) {
+  size_t total = 0;
+  for (const std::string& piece : pieces) total += piece.size();
+  std::string out(total + TextNormalizer::slack, '\0');
+  TextNormalizer normalizer(out.data(), limit);
+  for (const std::string& piece : pieces) normalizer.append(piece);
+  return std::string(normalizer.text());
+}
+
+// Random texts of long plain stretches (which go 16 bytes at a time), whitespace runs of every
+// kind, other bytes below 0x21, and characters of every length, cut into random pieces at
+// character boundaries (a run may go on from one piece into the next), with limits from 0 to past
+// the end: the same as the obvious way, and the pieces' way as normalizeText's.
+TEST(TextNormalizerTest, PiecesAndLimitsAgreeWithCollapsingThenCutting) {
+  const std::string characters[] = {"中", "文", "a", "é", "😀", "\u3000", "\v", std::string(1, '\0'),
+                                    "\x1F", "!", " ", "\t", "\n", "\r\n", "\f", "  \n\t"};
+  std::mt19937 random(20260614);
+  std::uniform_int_distribution<size_t> pick(0, std::size(characters) - 1);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> parts;
+    const size_t length = round % 10 == 0 ? 600 : round % 70;
+    for (size_t i = 0; i < length; ++i) {
+      // Often a long run of one character, so that whole blocks are copied and cut.
+      const std::string& c = characters[pick(random)];
+      const size_t times = random() % 4 == 0 ? random() % 40 : 1;
+      for (size_t t = 0; t < times; ++t) parts.push_back(c);
+    }
+    std::string text;
+    for (const std::string& part : parts) text += part;
+    std::vector<std::string> pieces(1);
+    for (const std::string& part : parts) {
+      if (random() % 9 == 0) pieces.emplace_back();
+      pieces.back() += part;
+    }
+    const size_t codePoints = text::countRunes(text);
+    for (size_t limit : {size_t{0}, size_t{1}, codePoints / 3, codePoints / 2, codePoints,
+                         codePoints + 1, size_t{80000}}) {
+      ASSERT_EQ(normalizedInPieces(pieces, limit), collapsedAndCut(text, limit))
+          << "round " << round << ", limit " << limit << ": " << text;
+    }
+    ASSERT_EQ(normalizeText(text), collapsedAndCut(text, normalizedTextLimit)) << text;
+  }
+}
+
+TEST(TextNormalizerTest, ReportsWhenFull) {
+  std::string out(64, '\0');
+  TextNormalizer normalizer(out.data(), 3);
+  EXPECT_TRUE(normalizer.append("a  "));  // "a " so far: 2 code points
+  EXPECT_FALSE(normalizer.append(" \n中文"));  // the run goes on; then 中 fills it
+  EXPECT_TRUE(normalizer.full());
+  EXPECT_FALSE(normalizer.append("x"));
+  EXPECT_EQ(normalizer.text(), "a 中");
+  EXPECT_EQ(normalizer.codePoints(), 3u);
+}
+
+}  // namespace
+}  // namespace library
