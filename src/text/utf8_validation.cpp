@@ -223,9 +223,10 @@ __attribute__((target("avx2"))) bool validateAvx2(std::string_view text) {
     }
     if (!_mm256_testz_si256(errors, errors)) return false;
   }
-  alignas(32) unsigned char last[32] = {};
+  // Unaligned: a stack aligned to 32 bytes is not to be had everywhere (Windows x64).
+  unsigned char last[32] = {};
   if (size > i) std::memcpy(last, bytes + i, size - i);  // an empty view may have no data pointer
-  const __m256i input = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+  const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last));
   errors = _mm256_or_si256(errors, blockErrors(input, previous));
   return _mm256_testz_si256(errors, errors);
 }
