@@ -114,6 +114,9 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
   if (go.size() * classCount_ >= (size_t{1} << 24)) {
     throw std::length_error("keyword matcher: too many states");
   }
+  // ceil(2^32 / classCount_): for n < 2^24 and classCount_ <= 256, n * rowDivider_ >> 32 is
+  // n / classCount_ exactly (the error, n * (rowDivider_ * classCount_ - 2^32), stays below 2^32).
+  rowDivider_ = ((uint64_t{1} << 32) + classCount_ - 1) / classCount_;
 
   // Renumber: the states that end no keyword first (the root stays 0), then those that do.
   std::vector<uint16_t> number(go.size());
@@ -281,6 +284,7 @@ void KeywordMatcher::findEnds(std::string_view text, KeywordScan& out) const {
 void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, KeywordScan& out) const {
   const size_t patterns = patternLength_.size();
   const size_t prefixes = prefixEnds.size();
+  const uint64_t firstOutputRow = uint64_t{firstOutputState_} * classCount_;
   out.cells_.assign((prefixes + 3) * patterns, 0);
   size_t* const counts = out.cells_.data() + prefixes * patterns;
   size_t* const first = counts + patterns;
@@ -299,8 +303,9 @@ void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, KeywordScan& 
     for (const uint64_t end : std::span(out.ends_[k].data(), out.endCount_[k])) {
       const size_t matchEnd = static_cast<size_t>(end >> 24);
       if (matchEnd <= out.reportFrom_[k]) continue;  // the pass before has it
-      const uint32_t output =
-          static_cast<uint32_t>((end & 0xFFFFFF) / classCount_) - firstOutputState_;
+      // (row - firstOutputRow) / classCount_, by a multiplication: exact for rows below 2^24.
+      const uint32_t output = static_cast<uint32_t>(
+          (((end & 0xFFFFFF) - firstOutputRow) * rowDivider_) >> 32);
       closePrefixesBefore(matchEnd);
       for (uint32_t k = outputBegin_[output]; k < outputBegin_[output + 1]; ++k) {
         const uint16_t pattern = outputs_[k];

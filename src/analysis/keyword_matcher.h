@@ -66,6 +66,7 @@ class KeywordMatcher {
   std::vector<uint32_t> outputBegin_;    // [state - firstOutputState_] -> first index in outputs_
   std::vector<uint16_t> outputs_;        // the patterns that end at each output state
   size_t longestPattern_ = 0;            // bytes
+  uint64_t rowDivider_ = 0;              // divides a row by classCount_ as a multiplication
 };
 
 // The numbers of one scan. Valid while its matcher lives and until the next scan into it.

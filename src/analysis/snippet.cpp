@@ -100,7 +100,8 @@ std::string cleanContextSnippet(std::string_view text, size_t position, std::str
   // stray bytes become U+FFFD first, and cleaning only ever removes whole characters.
   if (!text::isValidUtf8(window)) window = text::firstRunes(window, window.size());
   re2::RE2::GlobalReplace(&window, sampleMarkerPattern, " ");
-  std::erase_if(window, text::isAsciiWhitespace);  // every match of text::whitespaceRun
+  // Every match of text::whitespaceRun; a lambda, so that the test is inlined.
+  std::erase_if(window, [](char c) { return text::isAsciiWhitespace(c); });
   re2::StringPiece rest(window);
   if (re2::RE2::Consume(&rest, chapterHeadingPrefix)) window.erase(0, rest.data() - window.data());
 

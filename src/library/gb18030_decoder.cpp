@@ -117,24 +117,25 @@ char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t size = input.size();
   std::size_t i = position;
+  const std::size_t pairsEnd = std::min(until, size - (size > 0));  // a trail byte follows
   while (i < until) {
+    // The common case first, in a loop of its own: a lead byte and a trail byte that give a
+    // pointer, whose UTF-8 is copied whole from the packed table (the fourth byte copied is
+    // overwritten next). Everything else goes the handler's way below, one sequence at a time.
+    for (; i < pairsEnd; i += 2) {
+      const unsigned lead = bytes[i] - 0x81u;
+      const std::uint8_t column = trailColumn[bytes[i + 1]];
+      if (lead >= 0x7Eu || column == noColumn) break;
+      const packedUtf8& utf8 = twoByteUtf8[lead * 190u + column];
+      std::memcpy(out, &utf8, sizeof utf8);
+      out += utf8.length;
+    }
+    if (i >= until) break;
     const unsigned char first = bytes[i];
     if (first < 0x80) {
       *out++ = static_cast<char>(first);
       ++i;
       continue;
-    }
-    // The common case first: a lead byte and a trail byte that give a pointer, whose UTF-8 is
-    // copied whole from the packed table (the fourth byte copied is overwritten next).
-    if (first - 0x81u < 0x7Eu && i + 1 < size) {
-      const std::uint8_t column = trailColumn[bytes[i + 1]];
-      if (column != noColumn) {
-        const packedUtf8& utf8 = twoByteUtf8[(first - 0x81u) * 190u + column];
-        std::memcpy(out, &utf8, sizeof utf8);
-        out += utf8.length;
-        i += 2;
-        continue;
-      }
     }
     if (first == 0x80) {
       out = putUtf8(out, 0x20AC);

@@ -44,6 +44,25 @@ std::size_t copyPlainBytes(const unsigned char* bytes, std::size_t size, char* o
   const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
   const __m128i one = _mm_set1_epi8(1);
   std::size_t i = 0;
+  // Where the limit is at least as many code points away as there are bytes left to copy, 32
+  // bytes a step, their code points summed in a vector and counted once at the end.
+  const std::size_t unlimited = std::min(size, limit - codePoints);
+  __m128i leadSums = _mm_setzero_si128();
+  for (; i + 32 <= unlimited; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
+    const __m128i low = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, spaceOrBelow), a),
+                                     _mm_cmpeq_epi8(_mm_min_epu8(b, spaceOrBelow), b));
+    if (_mm_movemask_epi8(low) != 0) break;
+    const __m128i leads = _mm_add_epi8(_mm_and_si128(_mm_cmpgt_epi8(a, lastContinuation), one),
+                                       _mm_and_si128(_mm_cmpgt_epi8(b, lastContinuation), one));
+    leadSums = _mm_add_epi64(leadSums, _mm_sad_epu8(leads, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), b);
+  }
+  codePoints += static_cast<std::size_t>(_mm_cvtsi128_si64(leadSums)) +
+                static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(leadSums, leadSums)));
+  // Then 16 at a time, each block counted before it is taken.
   while (i + 16 <= size) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, spaceOrBelow), block));
