@@ -9,7 +9,7 @@
 // The index tables are generated data (gb18030_tables.cpp, by tools/generate_gb18030_tables.py).
 // The UTF-8 is written straight into a buffer sized beforehand (no byte produces more than three
 // bytes of output), a two-byte character (nearly all of a Chinese text) by copying its UTF-8 from
-// a table built at start-up, and a decoding can stop after any sequence and resume there, so
+// a table built on first use, and a decoding can stop after any sequence and resume there, so
 // that a sample's reader decodes only as much of a sample as the analysis reads.
 // Tested by tests/library/gb18030_decoder_test.cpp, which also walks every two-byte and every
 // BMP four-byte sequence, and decodes texts in parts cut at every place.
@@ -59,24 +59,27 @@ constexpr std::array<std::uint8_t, 256> trailColumn = [] {
 }();
 
 // The UTF-8 of the code point of each two-byte pointer (every one has a code point, of two or
-// three bytes), with its length: four bytes that the decoder copies at once. Built at start-up
-// from the index.
+// three bytes), with its length: four bytes that the decoder copies at once, from the index.
 struct packedUtf8 {
   char bytes[3];
   std::uint8_t length;
 };
 static_assert(sizeof(packedUtf8) == 4);
 
-const std::array<packedUtf8, gb18030IndexSize> twoByteUtf8 = [] {
-  std::array<packedUtf8, gb18030IndexSize> table{};
-  for (std::size_t pointer = 0; pointer < gb18030IndexSize; ++pointer) {
-    std::string utf8;
-    text::appendUtf8(utf8, gb18030Index[pointer]);
-    std::memcpy(table[pointer].bytes, utf8.data(), utf8.size());
-    table[pointer].length = static_cast<std::uint8_t>(utf8.size());
-  }
+// Built on first use (thread-safe), so that no other start-up code can find it empty.
+const std::array<packedUtf8, gb18030IndexSize>& twoByteUtf8() {
+  static const std::array<packedUtf8, gb18030IndexSize> table = [] {
+    std::array<packedUtf8, gb18030IndexSize> packed{};
+    for (std::size_t pointer = 0; pointer < gb18030IndexSize; ++pointer) {
+      std::string utf8;
+      text::appendUtf8(utf8, gb18030Index[pointer]);
+      std::memcpy(packed[pointer].bytes, utf8.data(), utf8.size());
+      packed[pointer].length = static_cast<std::uint8_t>(utf8.size());
+    }
+    return packed;
+  }();
   return table;
-}();
+}
 
 // index code point for the two-byte sequence lead, trail; noCodePoint when the trail byte gives
 // no pointer.
@@ -116,6 +119,7 @@ char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size
                         char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t size = input.size();
+  const packedUtf8* const twoByte = twoByteUtf8().data();
   std::size_t i = position;
   const std::size_t pairsEnd = std::min(until, size - (size > 0));  // a trail byte follows
   while (i < until) {
@@ -126,7 +130,7 @@ char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size
       const unsigned lead = bytes[i] - 0x81u;
       const std::uint8_t column = trailColumn[bytes[i + 1]];
       if (lead >= 0x7Eu || column == noColumn) break;
-      const packedUtf8& utf8 = twoByteUtf8[lead * 190u + column];
+      const packedUtf8& utf8 = twoByte[lead * 190u + column];
       std::memcpy(out, &utf8, sizeof utf8);
       out += utf8.length;
     }
