@@ -6,12 +6,12 @@ the floor: the time merely to walk the library and read the bytes a scan must re
 
 Builds nothing: it expects <build>/morvane-local-plugin and, built on request,
 <build>/bench/scan_floor and <build>/bench/keyword_count_baseline. It starts the service on a
-free port, reads the whole library once so that the page cache is warm, then alternates runs of
-the floor and of GET /api/scan (so that both meet the same load), and reports the best and the
-median of each and their ratio, in wall time and in processor time (on a machine shared with
-other work, wall times swing with its load, processor times much less), and the service's peak
-resident memory above its idle size during the scans (VmHWM, reset before each scan through
-/proc/<pid>/clear_refs). Last, unless
+free port, reads the whole library once so that the page cache is warm, then runs GET /api/scan
+between runs of the floor (so that both meet the same load) and reports the best and the median
+of each, each scan's time against the mean of the floors just before and after it, processor
+times beside wall times (on a machine shared with other work both swing with its load), and the
+service's peak resident memory above its idle size during the scans (VmHWM, reset before each
+scan through /proc/<pid>/clear_refs). Last, unless
 --baseline-every is 0, it compares the keyword matcher with counting each keyword separately over
 the normalised texts of every n-th file. The service is ended before the script returns.
 """
@@ -128,11 +128,12 @@ def main():
     service = Service(binary)
     try:
         idle = proc_status(service.process.pid, "VmRSS")
-        scan_times, floor_times, scan_cpu, floor_cpu, peaks = [], [], [], [], []
+        scan_times, floor_times, scan_cpu, floor_cpu, peaks, paired = [], [], [], [], [], []
+        floor_run = run_floor(floor, folder)[0]
         for run in range(args.runs):
-            floor_run = run_floor(floor, folder)[0]
-            floor_times.append(floor_run["seconds"])
-            floor_cpu.append(floor_run["cpu_seconds"])
+            # Each scan between two runs of the floor, against their mean: the load of a shared
+            # machine changes from second to second.
+            floor_before = floor_run
             service.reset_peak_memory()
             cpu_before = processor_seconds(service.process.pid)
             seconds, answer = service.scan(folder)
@@ -141,8 +142,13 @@ def main():
             scan_times.append(seconds)
             if answer["count"] != files:
                 sys.exit("the scan gave %d rows, the floor read %d files" % (answer["count"], files))
-            print("run %d     scan %.3f s (processor %.2f s), floor %.3f s (processor %.2f s)" % (
-                run + 1, seconds, scan_cpu[-1], floor_times[-1], floor_cpu[-1]))
+            floor_run = run_floor(floor, folder)[0]
+            floor_times.append(floor_run["seconds"])
+            floor_cpu.append(floor_run["cpu_seconds"])
+            around = (floor_before["seconds"] + floor_run["seconds"]) / 2
+            paired.append(seconds / around)
+            print("run %d     scan %.3f s (processor %.2f s), floor around it %.3f s: %.2f" % (
+                run + 1, seconds, scan_cpu[-1], around, paired[-1]))
     finally:
         service.stop()
 
@@ -150,13 +156,13 @@ def main():
     print("sampled   %d bytes (%.1f MB)" % (sampled, sampled / 1e6))
     print("scan      %s (%.0f us per file)" % (describe(scan_times), min(scan_times) / files * 1e6))
     print("floor     %s (%.0f us per file)" % (describe(floor_times), min(floor_times) / files * 1e6))
-    paired = [scan / floor for scan, floor in zip(scan_times, floor_times)]
-    print("ratio     scan/floor: best/best %.2f, median/median %.2f, median of the paired runs %.2f" % (
-        min(scan_times) / min(floor_times),
-        statistics.median(scan_times) / statistics.median(floor_times), statistics.median(paired)))
-    print("processor scan %s, floor %s: ratio of the medians %.2f (the busier the machine, the more "
-          "this one says)" % (describe(scan_cpu), describe(floor_cpu),
-                              statistics.median(scan_cpu) / statistics.median(floor_cpu)))
+    print("ratio     scan/floor: each scan against the floor around it: median %.2f, best %.2f; "
+          "best/best %.2f, median/median %.2f" % (
+              statistics.median(paired), min(paired), min(scan_times) / min(floor_times),
+              statistics.median(scan_times) / statistics.median(floor_times)))
+    print("processor scan %s, floor %s: ratio of the medians %.2f" % (
+        describe(scan_cpu), describe(floor_cpu),
+        statistics.median(scan_cpu) / statistics.median(floor_cpu)))
     print("memory    idle %.1f MB, peak during the scans %.1f MB, %.1f MB above idle" % (
         idle / 1e6, max(peaks) / 1e6, (max(peaks) - idle) / 1e6))
 
