@@ -15,8 +15,10 @@
 // the high nibble of the byte itself, give bits of the errors that this pair of bytes can show;
 // their AND is nonzero where the pair is an error. A continuation after a continuation is right
 // only as the third or fourth byte of a sequence, which the bytes two and three places back tell.
-// The text's last partial block is copied into a block of zero bytes, so a sequence cut by the end
-// of the text meets an ASCII byte and fails like any sequence cut short.
+// A text of 64 bytes or more is read in whole blocks, its last partial block as the last 32 bytes
+// after the 32 before them, and a sequence cut by the end is told by its lead byte among the last
+// three; shorter texts go the portable way. Nothing is copied to the stack, whose alignment to 32
+// bytes cannot be counted on everywhere (Windows x64).
 #include "text/utf8_validation.h"
 
 #include <array>
@@ -210,12 +212,14 @@ __attribute__((target("avx2"))) inline __m256i blockErrors(__m256i input, __m256
 __attribute__((target("avx2"))) bool validateAvx2(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
+  if (size < 64) return isValidUtf8Portable(text);
   __m256i errors = _mm256_setzero_si256();
   __m256i previous = _mm256_setzero_si256();
+  const std::size_t wholeBlocks = size - size % 32;
   std::size_t i = 0;
-  while (i + 32 <= size) {
+  while (i < wholeBlocks) {
     // Blocks of 2 KB between looks at the errors: a GB18030 sample fails in its first block.
-    const std::size_t end = size - i >= 2048 ? i + 2048 : size - (size - i) % 32;
+    const std::size_t end = wholeBlocks - i >= 2048 ? i + 2048 : wholeBlocks;
     for (; i < end; i += 32) {
       const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
       errors = _mm256_or_si256(errors, blockErrors(input, previous));
@@ -223,12 +227,14 @@ __attribute__((target("avx2"))) bool validateAvx2(std::string_view text) {
     }
     if (!_mm256_testz_si256(errors, errors)) return false;
   }
-  // Unaligned: a stack aligned to 32 bytes is not to be had everywhere (Windows x64).
-  unsigned char last[32] = {};
-  if (size > i) std::memcpy(last, bytes + i, size - i);  // an empty view may have no data pointer
-  const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last));
-  errors = _mm256_or_si256(errors, blockErrors(input, previous));
-  return _mm256_testz_si256(errors, errors);
+  if (size > wholeBlocks) {  // the last 32 bytes, after the 32 before them
+    const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + size - 32));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + size - 64));
+    errors = _mm256_or_si256(errors, blockErrors(input, before));
+  }
+  // A sequence cut by the end: a lead byte among the last three with too few bytes after it.
+  const bool cut = bytes[size - 1] >= 0xC0 || bytes[size - 2] >= 0xE0 || bytes[size - 3] >= 0xF0;
+  return !cut && _mm256_testz_si256(errors, errors);
 }
 
 }  // namespace
