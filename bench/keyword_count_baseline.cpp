@@ -6,7 +6,8 @@
 //   std::string_view::find advancing past each match: the 72 scenario keywords in the first 8000
 //   code points, the 88 genre keywords in the first 20000, and the 118 event keywords in the whole
 //   text, each counted and then found once more for its first occurrence;
-// - matcher: one pass of the table matcher (analysis::tableKeywordMatcher) that gives all of it.
+// - matcher: one pass of the table matcher (analysis::tableKeywordMatcher) that gives all of it,
+//   run after the separate counts of the same text, in the caches they left.
 // Every number of the two is compared, and a difference ends the program with status 1.
 //
 //   keyword_count_baseline <folder> [every]

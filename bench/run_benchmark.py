@@ -11,9 +11,9 @@ between runs of the floor (so that both meet the same load) and reports the best
 of each, each scan's time against the mean of the floors just before and after it, processor
 times beside wall times (on a machine shared with other work both swing with its load), and the
 service's peak resident memory above its idle size during the scans (VmHWM, reset before each
-scan through /proc/<pid>/clear_refs). Last, unless
---baseline-every is 0, it compares the keyword matcher with counting each keyword separately over
-the normalised texts of every n-th file. The service is ended before the script returns.
+scan through /proc/<pid>/clear_refs). Last, unless --baseline-every is 0, it compares the keyword
+matcher with counting each keyword separately over the normalised texts of every n-th file. The
+service is ended before the script returns. Linux only (it reads /proc).
 """
 
 import argparse
