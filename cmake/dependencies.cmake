@@ -55,6 +55,7 @@ function(morvane_folder_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${arg_DEPS} GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)  # tests/support/
   if(NOT arg_LABEL)
     set(arg_LABEL unit)
   endif()

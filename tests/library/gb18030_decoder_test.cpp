@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hex_bytes.h"
+
 #include <string>
 
 #include "text/utf8.h"
@@ -9,16 +11,7 @@
 namespace library {
 namespace {
 
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char byte : bytes) {
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(digits[byte >> 4]);
-    out.push_back(digits[byte & 0xF]);
-  }
-  return out;
-}
+using testsupport::hex;
 
 std::string utf8(char32_t codePoint) {
   std::string out;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hex_bytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,16 +17,7 @@
 namespace library {
 namespace {
 
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char byte : bytes) {
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(digits[byte >> 4]);
-    out.push_back(digits[byte & 0xF]);
-  }
-  return out;
-}
+using testsupport::hex;
 
 const std::string replacement = "\xEF\xBF\xBD";
 

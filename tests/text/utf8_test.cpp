@@ -2,22 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hex_bytes.h"
+
 #include <random>
 #include <string>
 
 namespace text {
 namespace {
 
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char byte : bytes) {
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(digits[byte >> 4]);
-    out.push_back(digits[byte & 0xF]);
-  }
-  return out;
-}
+using testsupport::hex;
 
 TEST(Utf8Test, DecodeRune) {
   struct Case {

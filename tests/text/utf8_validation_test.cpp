@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hex_bytes.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -33,15 +35,7 @@ std::vector<Way> ways() {
   return out;
 }
 
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char byte : bytes) {
-    out.push_back(digits[byte >> 4]);
-    out.push_back(digits[byte & 0xF]);
-  }
-  return out;
-}
+using testsupport::hex;
 
 // Every sequence of up to four bytes from the values where the rules change, at the start of a
 // text, across the boundary of a 32-byte block, and at the very end (where a cut sequence fails).

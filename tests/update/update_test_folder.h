@@ -1,75 +1,21 @@
-// A fresh folder for one test, removed with everything in it when the test ends, with helpers to
-// write and read files in it.
+// The update tests' temporary folder: the shared one, plus the permission bits of a file.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "support/temporary_folder.h"
 
 namespace update::testing {
 
-class UpdateFolderTest : public ::testing::Test {
+class UpdateFolderTest : public testsupport::TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    folder_ = (std::filesystem::temp_directory_path() /
-               ("update-test-" + std::to_string(random()) + std::to_string(random())))
-                  .string();
-    ASSERT_TRUE(std::filesystem::create_directory(folder_)) << folder_;
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
-  const std::string& folder() const { return folder_; }
-  std::string pathOf(std::string_view name) const { return folder_ + "/" + std::string(name); }
-
-  std::string writeFile(std::string_view name, std::string_view bytes) const {
-    const std::string path = pathOf(name);
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << path;
-    return path;
-  }
-
-  static std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  static bool exists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
-  }
-
   static unsigned permissionsOf(const std::string& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return 07777 + 1;
     return info.st_mode & 07777;
   }
-
-  // Every path below the folder, relative to it, sorted.
-  std::vector<std::string> contents() const {
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
-      paths.push_back(std::filesystem::relative(entry.path(), folder_).string());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-  }
-
- private:
-  std::string folder_;
 };
 
 }  // namespace update::testing
