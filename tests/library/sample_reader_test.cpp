@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "library/text_sample.h"
 #include "library/title.h"
@@ -92,7 +91,7 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
   file("short.txt", "他来了。");
   paths.push_back(pathOf("missing.txt"));
   const std::string folderNamedTxt = pathOf("folder.txt");
-  ASSERT_EQ(::mkdir(folderNamedTxt.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folderNamedTxt));
   paths.push_back(folderNamedTxt);
   paths.push_back(paths.front());  // the first again, after all the others
 
