@@ -9,21 +9,18 @@ Linux test. When MORVANE_LINUX_BINARY names the Linux build, a scan is also comp
 answer for the same folder.
 """
 
-import http.server
-import io
 import json
 import os
 import shutil
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 import unittest.mock
 import urllib.parse
-import zipfile
 
 from service_process import ServiceProcess, binary_command, free_port
+from test_update import UpdateServer, package
 
 VERSION = "2026.06.14.8"
 CORS = {
@@ -273,40 +270,9 @@ class StartScriptTest(unittest.TestCase):
             self.assertEqual(service.get("/api/health").json()["cwd"], windows_path(folder))
 
 
-def package(entries):
-    """A ZIP archive; entries are (name, bytes)."""
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
-        for name, data in entries:
-            archive.writestr(zipfile.ZipInfo(name, date_time=(2026, 6, 14, 8, 0, 0)), data)
-    return buffer.getvalue()
-
-
-class UpdateServer:
-    """Serves {path: body} on 127.0.0.1 (404 for anything else)."""
-
-    def __init__(self, routes):
-        routes = dict(routes)
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                body = routes.get(urllib.parse.urlsplit(self.path).path)
-                self.send_response(200 if body is not None else 404)
-                body = b"not here" if body is None else body
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.origin = "http://127.0.0.1:%d" % self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+def windows_package(entries):
+    """An update package of (name, bytes) entries: folders for names ending in "/", files else."""
+    return package([(name, data, 0o40755 if name.endswith("/") else 0o100644) for name, data in entries])
 
 
 class WindowsUpdateTest(unittest.TestCase):
@@ -329,16 +295,16 @@ class WindowsUpdateTest(unittest.TestCase):
             out.write("old")
         with open(os.path.join(self.work, "notes.txt"), "w") as out:
             out.write("the user's own file")
-        self.server = UpdateServer({
-            "/app/downloads/morvane-local-plugin-windows.zip": package([
+        self.server = UpdateServer({path: (200, {}, body) for path, body in {
+            "/app/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER, b""),
                 (self.FOLDER + "start-windows.bat", self.START),
                 (self.FOLDER + "data/settings.txt", b"new"),
                 (self.FOLDER + "data/extra/added.txt", b"added"),
             ]),
-            "/slip/downloads/morvane-local-plugin-windows.zip": package([
+            "/slip/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER + "app.txt", b"ok"), ("..\\evil.txt", b"evil")]),
-        })
+        }.items()})
         self.addCleanup(self.server.stop)
         temporary = windows_path(self.temporary)
         self.service = WindowsService(
