@@ -10,6 +10,8 @@ build_dir=${WIN_BUILD_DIR:-$root/build-win}
 linux_binary=${BUILD_DIR:-$root/build}/morvane-local-plugin
 [ -x "$linux_binary" ] && export MORVANE_LINUX_BINARY=$linux_binary
 
+# Wine, MinGW-w64 and the cross-built libraries first: on a new machine none of them is there yet.
+"$root/scripts/windows-deps.sh" >/dev/null
 source "$root/scripts/windows-wine.sh"
 wine_up
 trap wine_down EXIT

@@ -13,6 +13,10 @@ wine64=/usr/lib/wine/wine64
 
 wine_up() {
   [ -n "${MORVANE_WINE_UP:-}" ] && return 0   # an outer script has it running
+  if [ ! -x "$wine64" ] || ! command -v wineserver >/dev/null; then
+    echo "windows-wine: Wine is not installed; scripts/windows-deps.sh installs it" >&2
+    return 1
+  fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     "$wine64" wineboot -i >/dev/null 2>&1 </dev/null
