@@ -21,6 +21,10 @@ namespace {
 
 constexpr long maximumRedirects = 10;
 constexpr long connectTimeoutSeconds = 30;
+// A server that stops sending (or trickles) would otherwise hold the update, its thread and its
+// temporary directory for ever, and the page would never get an answer.
+constexpr long stallBytes = 1024;
+constexpr long stallSeconds = 30;
 
 struct easyCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -34,6 +38,8 @@ struct transfer {
   long RefusedStatus = 0;           // the status that stopped the transfer, 0 if none did
   std::optional<std::string> FileError;  // the file system's message that stopped it
   std::optional<std::string> Untrusted;  // the refusal of a redirect off the trusted origins
+  curl_off_t Received = 0;
+  bool TooLarge = false;                 // the body passed packageSizeLimit
 };
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
@@ -72,11 +78,20 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
       return CURL_WRITEFUNC_ERROR;
     }
   }
+  state.Received += static_cast<curl_off_t>(length);
+  if (state.Received > static_cast<curl_off_t>(packageSizeLimit)) {
+    state.TooLarge = true;  // a server that sends without end, whatever it declared
+    return CURL_WRITEFUNC_ERROR;
+  }
   if (platform::Status written = state.File->write(std::string_view(data, length)); !written) {
     state.FileError = written.error();
     return CURL_WRITEFUNC_ERROR;
   }
   return length;
+}
+
+platform::Failure tooLarge() {
+  return platform::fail("更新包过大：超过 " + std::to_string(packageSizeLimit >> 20) + " MiB");
 }
 
 platform::Failure refusedStatus(long status) {
@@ -102,6 +117,9 @@ platform::Status downloadFile(const std::string& url, const std::string& path) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maximumRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stallBytes / stallSeconds + 1);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(packageSizeLimit));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // requests run on many threads
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
@@ -118,6 +136,8 @@ platform::Status downloadFile(const std::string& url, const std::string& path) {
     outcome = platform::fail(*state.Untrusted);
   } else if (state.RefusedStatus != 0) {
     outcome = refusedStatus(state.RefusedStatus);
+  } else if (state.TooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+    outcome = tooLarge();
   } else if (state.FileError) {
     outcome = platform::fail(*state.FileError);
   } else if (result != CURLE_OK) {

@@ -2,19 +2,23 @@
 // tests/e2e/test_update.py against local servers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/expected.h"
 
 namespace update {
 
+inline constexpr std::uint64_t packageSizeLimit = std::uint64_t{256} << 20;  // 256 MiB
+
 // Fetches `url` with GET into a new file at `path` (created or truncated, mode 0666 before the
 // umask), streaming the body; it is never held whole in memory.
 //
 // The client verifies TLS certificates against the system's trusted roots, takes proxies from
 // the environment (HTTPS_PROXY, https_proxy, http_proxy, NO_PROXY, ...), follows at most 10
-// redirects, each only to one of trustedUpdateOrigins(), gives up connecting after 30 seconds and
-// has no overall time-out.
+// redirects, each only to one of trustedUpdateOrigins(), gives up connecting after 30 seconds,
+// and gives up when less than 1 KiB arrives in 30 seconds; there is no overall time-out. A
+// package larger than packageSizeLimit, declared or sent, fails with "更新包过大：超过 256 MiB".
 //
 // Fails with "GET <url>: <the client's message>" when no response comes (name lookup,
 // connection, TLS, too many redirects) or the transfer breaks off; with "下载更新包失败：HTTP <code>"

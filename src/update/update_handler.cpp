@@ -1,5 +1,6 @@
 #include "update/update_handler.h"
 
+#include <atomic>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -28,6 +29,26 @@ service::json::Value successBody(std::string message, bool updated) {
   };
 }
 
+// Set while an update downloads, unpacks and hands over; stays set once the hand-over is done,
+// since the process then ends. A second update at the same time (a double click) would download
+// again and start a second restarter that copies and starts the service twice.
+std::atomic<bool> updateRunning{false};
+
+// Lets the next update run unless this one handed over.
+class updateTurn {
+ public:
+  updateTurn() = default;
+  updateTurn(const updateTurn&) = delete;
+  updateTurn& operator=(const updateTurn&) = delete;
+  ~updateTurn() {
+    if (!handedOver_) updateRunning.store(false);
+  }
+  void handedOver() { handedOver_ = true; }
+
+ private:
+  bool handedOver_ = false;
+};
+
 }  // namespace
 
 void updateHandler(service::Response& response, const service::Request& request) {
@@ -40,6 +61,11 @@ void updateHandler(service::Response& response, const service::Request& request)
     return;
   }
 
+  if (updateRunning.exchange(true)) {
+    service::writeJSON(response, 409, service::errorObject("插件正在更新，请稍候，不要重复点击。"));
+    return;
+  }
+  updateTurn turn;
   platform::Expected<std::string> handedOver = platform::fail("");
   try {
     handedOver = runSelfUpdate(base.empty() ? defaultUpdateBase() : base);
@@ -51,6 +77,7 @@ void updateHandler(service::Response& response, const service::Request& request)
     service::writeJSON(response, 500, service::errorObject(handedOver.error()));
     return;
   }
+  turn.handedOver();
   service::writeJSON(response, 200, successBody(std::move(*handedOver), true));
   response.after = service::AfterResponse::exitProcess;
 }

@@ -11,7 +11,9 @@ namespace update {
 // "当前插件已经是最新版本。" and "updated" false, and nothing is fetched. Otherwise the update
 // runs (runSelfUpdate with the base, or defaultUpdateBase when it is empty): a failure answers
 // 500 with {"error": text}; a hand-over answers 200 with its message and "updated" true, and
-// arms the exit, so the process ends with status 0 once that answer has been written.
+// arms the exit, so the process ends with status 0 once that answer has been written. While an
+// update runs, another request that would download is answered 409 with
+// "插件正在更新，请稍候，不要重复点击。".
 void updateHandler(service::Response& response, const service::Request& request);
 
 }  // namespace update

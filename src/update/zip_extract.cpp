@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "platform/directory_tree.h"
+#include "platform/file_read.h"
 #include "platform/output_file.h"
 #include "platform/update_platform.h"
 #include "update/zip_entry.h"
+#include "update/zip_layout.h"
 
 namespace update {
 
@@ -93,11 +95,32 @@ platform::Status extractFile(zip_t* archive, zip_uint64_t index, const std::stri
   return closed;
 }
 
+// Refuses an archive whose entries share data, or that holds too much, before anything is written.
+// The directory is read here as well as by libzip; both must see the same entries.
+platform::Status checkPackageLayout(const std::string& archivePath, zip_t* archive) {
+  auto size = platform::fileSize(archivePath);
+  if (!size) return platform::fail(size.error());
+  auto file = platform::ReadOnlyFile::open(archivePath);
+  if (!file) return platform::fail(file.error());
+  const ArchiveReader read = [&file](std::uint64_t offset, char* buffer, size_t length) {
+    return file->readAt(static_cast<std::int64_t>(offset), buffer, length);
+  };
+  auto entries = readZipDirectory(read, static_cast<std::uint64_t>(*size));
+  if (!entries) return platform::fail(entries.error());
+  if (static_cast<zip_int64_t>(entries->size()) != zip_get_num_entries(archive, 0)) {
+    return platform::fail("更新包结构不正确：目录不一致");
+  }
+  return checkZipLayout(read, *entries);
+}
+
 }  // namespace
 
 platform::Status unzip(const std::string& archivePath, const std::string& destination) {
   auto archive = openArchive(archivePath);
   if (!archive) return platform::fail(archive.error());
+  if (platform::Status sound = checkPackageLayout(archivePath, archive->get()); !sound) {
+    return sound;
+  }
 
   const zip_int64_t entries = zip_get_num_entries(archive->get(), 0);
   for (zip_int64_t i = 0; i < entries; ++i) {

@@ -16,6 +16,9 @@ namespace update {
 // missing parents (mode 0755); each file is streamed into place with the mode of entryModeOf,
 // its size and CRC-32 checked against what the archive declares.
 //
+// Before anything is written, the archive is refused when its entries share or overlap data,
+// hold more than 10000 entries or more than 1 GiB unpacked in all (zip_layout.h).
+//
 // Returns the first failure: the archive cannot be opened or read (libzip's words), a checksum or
 // size mismatch, a folder or file that cannot be created or written. Entries written before a
 // failure stay; the caller removes the whole folder. Streams and the archive are closed on every

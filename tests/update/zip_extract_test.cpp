@@ -99,5 +99,21 @@ TEST_F(UnzipTest, PassesUpTheReadersFailures) {
   EXPECT_EQ(unzip(missing, destination()).error(), "open " + missing + ": No such file");
 }
 
+TEST_F(UnzipTest, RefusesEntriesThatShareDataBeforeWritingAnything) {
+  // One deflated megabyte of zeros, listed twelve times: a few kilobytes that would unpack to
+  // twelve megabytes.
+  zipEntry record = unixFile("MorvaneLocalPlugin-Linux/0.bin", std::string(1 << 20, '\0'));
+  record.Deflate = true;
+  std::vector<zipEntry> entries{record};
+  for (int i = 1; i < 12; ++i) {
+    zipEntry copy = record;
+    copy.Name = "MorvaneLocalPlugin-Linux/" + std::to_string(i) + ".bin";
+    copy.SharesDataOf = 0;
+    entries.push_back(copy);
+  }
+  EXPECT_EQ(unpack(entries).error(), "更新包结构不正确：条目的数据相互重叠");
+  EXPECT_FALSE(exists(destination()));
+}
+
 }  // namespace
 }  // namespace update

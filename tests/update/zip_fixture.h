@@ -20,6 +20,9 @@ struct zipEntry {
   bool Deflate = false;
   std::optional<uint32_t> DeclaredSize;     // the uncompressed size the archive states
   bool CorruptData = false;                 // flip one stored byte after the CRC is taken
+  // The directory record points at the local header and data of this earlier entry, and no
+  // data of its own is written: the shape of a package that unpacks one record many times.
+  std::optional<size_t> SharesDataOf;
 };
 
 inline zipEntry unixFile(std::string name, std::string data, unsigned mode = 0644) {
@@ -71,6 +74,7 @@ inline std::string zipArchive(const std::vector<zipEntry>& entries) {
   using detail::put32;
   std::string archive;
   std::string directory;
+  std::vector<uint32_t> offsets;
   for (const zipEntry& entry : entries) {
     const uint32_t crc = static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(entry.Data.data()), static_cast<uInt>(entry.Data.size())));
@@ -78,21 +82,25 @@ inline std::string zipArchive(const std::vector<zipEntry>& entries) {
     if (entry.CorruptData && !stored.empty()) stored[stored.size() / 2] ^= 0x20;
     const uint32_t size = entry.DeclaredSize.value_or(static_cast<uint32_t>(entry.Data.size()));
     const uint16_t method = entry.Deflate ? 8 : 0;
-    const uint32_t offset = static_cast<uint32_t>(archive.size());
+    const uint32_t offset =
+        entry.SharesDataOf ? offsets.at(*entry.SharesDataOf) : static_cast<uint32_t>(archive.size());
+    offsets.push_back(offset);
 
-    put32(archive, 0x04034b50);
-    put16(archive, 20);
-    put16(archive, 0);
-    put16(archive, method);
-    put16(archive, 0);       // time
-    put16(archive, 0x21);    // date: 1980-01-01
-    put32(archive, crc);
-    put32(archive, static_cast<uint32_t>(stored.size()));
-    put32(archive, size);
-    put16(archive, static_cast<uint32_t>(entry.Name.size()));
-    put16(archive, 0);
-    archive += entry.Name;
-    archive += stored;
+    if (!entry.SharesDataOf) {
+      put32(archive, 0x04034b50);
+      put16(archive, 20);
+      put16(archive, 0);
+      put16(archive, method);
+      put16(archive, 0);       // time
+      put16(archive, 0x21);    // date: 1980-01-01
+      put32(archive, crc);
+      put32(archive, static_cast<uint32_t>(stored.size()));
+      put32(archive, size);
+      put16(archive, static_cast<uint32_t>(entry.Name.size()));
+      put16(archive, 0);
+      archive += entry.Name;
+      archive += stored;
+    }
 
     put32(directory, 0x02014b50);
     put16(directory, (static_cast<uint32_t>(entry.MadeBy) << 8) | 20);
