@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const size_t every = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 1;
-  const std::vector<std::string> paths = library::txtFilesToScan(argv[1]);
+  const std::vector<std::string> paths = *library::txtFilesToScan(argv[1]);
   const analysis::KeywordMatcher& matcher = analysis::tableKeywordMatcher();
 
   size_t files = 0, textBytes = 0;

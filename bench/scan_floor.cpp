@@ -53,7 +53,7 @@ floorRun runOnce(const std::string& folder, std::vector<char>& buffer) {
   const auto start = std::chrono::steady_clock::now();
   const double startCpu = processorSeconds();
   floorRun run;
-  const std::vector<std::string> paths = library::txtFilesToScan(folder);
+  const std::vector<std::string> paths = *library::txtFilesToScan(folder);
   for (const std::string& path : paths) run.Bytes += readSampleBytes(path, buffer);
   run.Files = paths.size();
   run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

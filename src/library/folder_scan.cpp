@@ -58,11 +58,16 @@ novelRow parseTxtFile(const std::string& path) {
   return parseTxtFile(path, work);
 }
 
-std::vector<std::string> txtFilesToScan(const std::string& folder) {
+std::optional<std::vector<std::string>> txtFilesToScan(const std::string& folder,
+                                                       const StopCheck& stopRequested) {
   std::vector<std::string> paths;
-  platform::walkFolderTree(folder, [&](const std::string& path, platform::EntryKind kind) {
-    if (kind != platform::EntryKind::folder && hasTxtExtension(path)) paths.push_back(path);
-  });
+  const bool walked = platform::walkFolderTree(
+      folder,
+      [&](const std::string& path, platform::EntryKind kind) {
+        if (kind != platform::EntryKind::folder && hasTxtExtension(path)) paths.push_back(path);
+      },
+      stopRequested);
+  if (!walked) return std::nullopt;
   // Byte order (std::string compares as unsigned char), so the choice of the 5000 does not
   // depend on the order in which the walk met the entries.
   std::sort(paths.begin(), paths.end());
@@ -70,12 +75,17 @@ std::vector<std::string> txtFilesToScan(const std::string& folder) {
   return paths;
 }
 
-std::vector<novelRow> scanFolder(const std::string& folder) {
-  const std::vector<std::string> paths = txtFilesToScan(folder);
+std::optional<std::vector<novelRow>> scanFolder(const std::string& folder,
+                                                const StopCheck& stopRequested) {
+  const std::optional<std::vector<std::string>> paths = txtFilesToScan(folder, stopRequested);
+  if (!paths) return std::nullopt;
   std::vector<novelRow> rows;
-  rows.reserve(paths.size());
+  rows.reserve(paths->size());
   scanWork work;
-  for (const std::string& path : paths) rows.push_back(parseTxtFile(path, work));
+  for (const std::string& path : *paths) {
+    if (stopRequested && stopRequested()) return std::nullopt;
+    rows.push_back(parseTxtFile(path, work));
+  }
   return rows;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,15 +17,21 @@ namespace library {
 inline constexpr size_t scanRowLimit = 5000;
 inline constexpr const char* readFailedGenre = "读取失败";
 
+// Asked between files, and every few thousand entries of the walk: true when whoever asked for the
+// scan has gone, so that its rows would never be read. An empty check never stops.
+using StopCheck = std::function<bool()>;
+
 // The rows for the expanded folder path (absolute and clean). Links in the tree are never
 // followed; a link whose name ends in .txt is read through. Runs on the caller's thread; keeps no
-// state between calls.
-std::vector<novelRow> scanFolder(const std::string& folder);
+// state between calls. Nothing (nullopt) once `stopRequested` has answered true.
+std::optional<std::vector<novelRow>> scanFolder(const std::string& folder,
+                                                const StopCheck& stopRequested = {});
 
 // The paths that scanFolder analyses, in its order: every ".txt" entry under the folder that is
 // not a real folder, sorted by bytes, the first scanRowLimit of them. The scan benchmark reads
-// the same files through it.
-std::vector<std::string> txtFilesToScan(const std::string& folder);
+// the same files through it. Nothing (nullopt) once `stopRequested` has answered true.
+std::optional<std::vector<std::string>> txtFilesToScan(const std::string& folder,
+                                                       const StopCheck& stopRequested = {});
 
 // The row of one file: size, sample, title, genre, chain.
 novelRow parseTxtFile(const std::string& path);

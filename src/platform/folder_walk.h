@@ -18,7 +18,12 @@ enum class EntryKind {
 // nothing under it is visited. A folder that cannot be listed contributes the entries listed
 // before the failure; an entry that vanished is skipped. These failures are not reported:
 // the walk always goes on with the rest of the tree. Uses a loop, not recursion.
-void walkFolderTree(const std::string& root,
-                    const std::function<void(const std::string& path, EntryKind kind)>& visitor);
+//
+// `stopRequested`, when given, is asked every walkStopInterval entries; once it answers true the
+// walk ends at once and returns false. Returns true when the whole tree was walked.
+inline constexpr unsigned walkStopInterval = 4096;
+bool walkFolderTree(const std::string& root,
+                    const std::function<void(const std::string& path, EntryKind kind)>& visitor,
+                    const std::function<bool()>& stopRequested = {});
 
 }  // namespace platform

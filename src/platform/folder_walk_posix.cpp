@@ -26,16 +26,18 @@ std::string joined(const std::string& folder, const char* name) {
 
 }  // namespace
 
-void walkFolderTree(const std::string& root,
-                    const std::function<void(const std::string&, EntryKind)>& visitor) {
+bool walkFolderTree(const std::string& root,
+                    const std::function<void(const std::string&, EntryKind)>& visitor,
+                    const std::function<bool()>& stopRequested) {
   struct stat status;
-  if (::lstat(root.c_str(), &status) != 0) return;
+  if (::lstat(root.c_str(), &status) != 0) return true;
   if (!S_ISDIR(status.st_mode)) {
     visitor(root, EntryKind::other);
-    return;
+    return true;
   }
   visitor(root, EntryKind::folder);
 
+  unsigned untilStopCheck = walkStopInterval;
   std::vector<std::string> pending{root};
   while (!pending.empty()) {
     std::string folder = std::move(pending.back());
@@ -45,6 +47,13 @@ void walkFolderTree(const std::string& root,
     while (const dirent* entry = ::readdir(listing)) {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
+      if (stopRequested && --untilStopCheck == 0) {
+        untilStopCheck = walkStopInterval;
+        if (stopRequested()) {
+          ::closedir(listing);
+          return false;
+        }
+      }
       std::string path = joined(folder, entry->d_name);
       EntryKind kind = kindWithoutFollowing(path, entry->d_type);
       visitor(path, kind);
@@ -52,6 +61,7 @@ void walkFolderTree(const std::string& root,
     }
     ::closedir(listing);
   }
+  return true;
 }
 
 }  // namespace platform

@@ -26,17 +26,19 @@ std::string joined(const std::string& folder, std::string_view name) {
 
 }  // namespace
 
-void walkFolderTree(const std::string& root,
-                    const std::function<void(const std::string&, EntryKind)>& visitor) {
+bool walkFolderTree(const std::string& root,
+                    const std::function<void(const std::string&, EntryKind)>& visitor,
+                    const std::function<bool()>& stopRequested) {
   // GetFileAttributesW describes a link itself, not its target.
   const DWORD rootAttributes = ::GetFileAttributesW(widePath(root).c_str());
-  if (rootAttributes == INVALID_FILE_ATTRIBUTES) return;
+  if (rootAttributes == INVALID_FILE_ATTRIBUTES) return true;
   if (kindOf(rootAttributes) != EntryKind::folder) {
     visitor(root, EntryKind::other);
-    return;
+    return true;
   }
   visitor(root, EntryKind::folder);
 
+  unsigned untilStopCheck = walkStopInterval;
   std::vector<std::string> pending{root};
   while (!pending.empty()) {
     std::string folder = std::move(pending.back());
@@ -49,6 +51,13 @@ void walkFolderTree(const std::string& root,
     do {
       const std::wstring_view name = entry.cFileName;
       if (name == L"." || name == L"..") continue;
+      if (stopRequested && --untilStopCheck == 0) {
+        untilStopCheck = walkStopInterval;
+        if (stopRequested()) {
+          ::FindClose(listing);
+          return false;
+        }
+      }
       std::string path = joined(folder, narrow(name));
       const EntryKind kind = kindOf(entry.dwFileAttributes);
       visitor(path, kind);
@@ -56,6 +65,7 @@ void walkFolderTree(const std::string& root,
     } while (::FindNextFileW(listing, &entry));
     ::FindClose(listing);
   }
+  return true;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "service/expand_path.h"
 #include "service/json_writer.h"
 #include "service/query_string.h"
+#include "service/scan_queue.h"
 #include "text/white_space.h"
 
 namespace service {
@@ -39,10 +40,18 @@ void scanHandler(Response& response, const Request& request) {
     writeJSON(response, 400, errorObject("本地文件夹不存在：" + *folder));
     return;
   }
-  std::vector<library::novelRow> rows = library::scanFolder(*folder);
+  // A caller that goes away, while waiting or while its scan runs, gets nothing: its scan stops
+  // and its place is free for those who still wait.
+  std::optional<ScanQueue::Turn> turn = scanQueue().waitForTurn(request.callerGone);
+  std::optional<std::vector<library::novelRow>> rows;
+  if (turn) rows = library::scanFolder(*folder, request.callerGone);
+  if (!rows) {
+    response.after = AfterResponse::closeUnanswered;
+    return;
+  }
   json::Array items;
-  items.reserve(rows.size());
-  for (library::novelRow& row : rows) items.push_back(rowValue(row));
+  items.reserve(rows->size());
+  for (library::novelRow& row : *rows) items.push_back(rowValue(row));
   const int64_t count = static_cast<int64_t>(items.size());
   writeJSON(response, 200,
             json::Object{{"count", count}, {"folder", *folder}, {"items", std::move(items)}});
