@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/process_env.h"
+#include "platform/process_limits.h"
 #include "platform/process_signals.h"
 #include "service/caller_policy.h"
 #include "service/cors.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv) {
   platform::keepRunningOnFailedWrites();
+  platform::raiseOpenFileLimit();
   const std::string port = service::choosePort(platform::programArguments(argc, argv),
                                                platform::environmentValue("LOCAL_PLUGIN_PORT"));
 

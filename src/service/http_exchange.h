@@ -15,6 +15,9 @@ struct Request {
   std::string path;    // the target up to "?", still percent-encoded
   std::string query;   // the target after the first "?", without it; empty when there is none
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
+  // True once the caller has closed its connection, so that an answer would never be read. Set
+  // by the server; empty (never gone) for a request made elsewhere, as in tests.
+  std::function<bool()> callerGone;
 
   // The first value of a header, compared without regard to letter case; empty when absent.
   std::string header(std::string_view name) const;
@@ -25,6 +28,7 @@ struct Request {
 enum class AfterResponse {
   keepServing,
   exitProcess,  // end the process with status 0: the update hand-over has started the restarter
+  closeUnanswered,  // the caller has gone: write nothing and close the connection
 };
 
 struct Response {

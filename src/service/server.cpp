@@ -8,11 +8,17 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/listen_socket.h"
 #include "platform/process_env.h"
+#include "platform/socket_wait.h"
+#include "service/accept_backoff.h"
 #include "service/caller_policy.h"
+#include "service/deadline_stream.h"
+#include "service/discard_body.h"
 
 namespace service {
 
@@ -23,15 +29,18 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// Request bodies are never read by a handler; they are still consumed so that a keep-alive
-// connection stays in step, up to this size.
+// Request bodies are never read by a handler; they are still consumed (and dropped as they come)
+// so that a keep-alive connection stays in step, up to this size.
 constexpr size_t requestBodyLimit = 8 << 20;
+
+using RequestParser = http::request_parser<DiscardBody>;
+using RequestHead = http::request_header<>;
 
 void logLine(const std::string& message) {
   platform::writeStandardError(platform::localDateTimeText() + " " + message + "\n");
 }
 
-Request toRequest(const http::request<http::string_body>& message) {
+Request toRequest(const RequestHead& message) {
   Request request;
   request.method = std::string(message.method_string());
   std::string_view target = message.target();
@@ -45,6 +54,8 @@ Request toRequest(const http::request<http::string_body>& message) {
   }
   size_t question = target.find('?');
   request.path = std::string(target.substr(0, question));
+  // "OPTIONS *" asks about the server as a whole: a pre-flight like any other.
+  if (request.path == "*" && message.method() == http::verb::options) request.path = "/";
   if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
   for (const auto& field : message) {
     request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
@@ -84,30 +95,61 @@ void writeBareStatus(tcp::socket& socket, http::status status) {
   http::write(socket, message, ignored);
 }
 
-void serveConnection(tcp::socket socket, const Router& router, std::string port) {
+// Why a request cannot be served, or nothing when it can. HTTP/1.1 requires exactly one Host
+// header; a second one could name another host than the one checked.
+std::optional<http::status> malformedHead(const RequestParser& parser) {
+  const RequestHead& head = parser.get();
+  if (head.count(http::field::transfer_encoding) > 0 && !parser.chunked()) {
+    // A body whose end nobody can tell (a coding other than chunked last): the request may be
+    // smuggling another one.
+    return http::status::bad_request;
+  }
+  const size_t hosts = head.count(http::field::host);
+  if (hosts > 1 || (hosts == 0 && head.version() >= 11)) return http::status::bad_request;
+  return std::nullopt;
+}
+
+bool isClosedByPeer(const beast::error_code& error) {
+  return error == http::error::end_of_stream || error == asio::error::eof ||
+         error == asio::error::connection_reset || error == beast::error::timeout ||
+         error == asio::error::connection_aborted;
+}
+
+void serveConnection(tcp::socket socket, const Router& router, const std::string& port) {
+  const auto accepted = DeadlineStream::clock::now();
+  const auto handle = static_cast<platform::SocketHandle>(socket.native_handle());
   beast::error_code error;
   std::string remote;
   {
     auto endpoint = socket.remote_endpoint(error);
     if (!error) remote = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
   }
+  DeadlineStream stream(socket);
   beast::flat_buffer buffer;
-  for (;;) {
-    http::request_parser<http::string_body> parser;
+  for (bool first = true;; first = false) {
+    // Between keep-alive requests a caller may stay quiet for a while; once a request has begun
+    // (or the connection is new) its head must arrive in full within its time limit.
+    if (!first && buffer.size() == 0 &&
+        platform::waitUntilReadable(handle, connectionIdleLimit) !=
+            platform::SocketReadiness::readable) {
+      break;
+    }
+    stream.expireAt((first ? accepted : DeadlineStream::clock::now()) + requestHeadTimeLimit);
+    RequestParser parser;
     parser.header_limit(requestHeaderLimit);
     parser.body_limit(requestBodyLimit);
-    http::read_header(socket, buffer, parser, error);
-    if (!error && parser.get().count(http::field::transfer_encoding) > 0 && !parser.chunked()) {
-      // A body whose end nobody can tell (a coding other than chunked last): the request may
-      // be smuggling another one, so it is refused.
-      writeBareStatus(socket, http::status::bad_request);
+    http::read_header(stream, buffer, parser, error);
+    std::optional<http::status> refusal;
+    if (!error) refusal = malformedHead(parser);
+    if (refusal) {
+      writeBareStatus(socket, *refusal);
       break;
     }
-    if (!error && !parser.is_done()) http::read(socket, buffer, parser, error);
-    if (error == http::error::end_of_stream || error == asio::error::eof ||
-        error == asio::error::connection_reset) {
-      break;
+    if (!error && !parser.is_done()) {
+      stream.expireWhenStalledFor(requestBodyStallLimit);
+      http::read(stream, buffer, parser, error);
     }
+    if (isClosedByPeer(error)) break;
     if (error == http::error::header_limit) {
       writeBareStatus(socket, http::status::request_header_fields_too_large);
       break;
@@ -120,8 +162,9 @@ void serveConnection(tcp::socket socket, const Router& router, std::string port)
       writeBareStatus(socket, http::status::bad_request);
       break;
     }
-    const auto& message = parser.get();
+    const RequestHead& message = parser.get();
     Request request = toRequest(message);
+    request.callerGone = [handle] { return platform::peerHasClosed(handle); };
     Response answer;
     try {
       // Before routing: a page on a rebound DNS name must not even get the redirect.
@@ -137,7 +180,8 @@ void serveConnection(tcp::socket socket, const Router& router, std::string port)
       logLine("handler fault serving " + remote + " " + request.path);
       break;
     }
-    const bool keepAlive = message.keep_alive();
+    if (answer.after == AfterResponse::closeUnanswered) break;
+    const bool keepAlive = parser.keep_alive();
     const bool written = writeResponse(socket, answer, message.method() == http::verb::head, keepAlive);
     if (answer.after == AfterResponse::exitProcess) {
       socket.shutdown(tcp::socket::shutdown_send, error);
@@ -147,6 +191,17 @@ void serveConnection(tcp::socket socket, const Router& router, std::string port)
   }
   socket.shutdown(tcp::socket::shutdown_both, error);
   socket.close(error);
+}
+
+// The connection's own thread; whatever escapes a connection ends only that connection.
+void connectionThread(tcp::socket socket, const Router& router, const std::string& port) {
+  try {
+    serveConnection(std::move(socket), router, port);
+  } catch (const std::exception& fault) {
+    logLine(std::string("connection fault: ") + fault.what());
+  } catch (...) {
+    logLine("connection fault");
+  }
 }
 
 // A port is the decimal text of 0 to 65535; nothing else is accepted (no spaces, no names).
@@ -184,21 +239,38 @@ std::string serve(const std::string& host, const std::string& port, const Router
   acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (error) return "listen tcp " + address + ": listen: " + error.message();
 
+  AcceptBackoff backoff;
+  auto pause = [&](const std::string& what) {
+    const AcceptBackoff::Step step = backoff.failed(AcceptBackoff::clock::now());
+    if (step.Log) {
+      logLine(what + "; retrying" +
+              (step.Unlogged > 0 ? " (" + std::to_string(step.Unlogged) + " more since the last line)"
+                                 : std::string()));
+    }
+    std::this_thread::sleep_for(step.Wait);
+  };
   for (;;) {
     tcp::socket socket{context};
     acceptor.accept(socket, error);
     if (error) {
-      // Running out of descriptors or a connection reset before accept passes; keep serving.
+      // Running out of descriptors or memory, or a connection reset before accept, passes:
+      // keep serving, without spinning while the table is full.
       if (error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
           error == asio::error::no_memory || error == asio::error::connection_aborted ||
           error == asio::error::try_again || error == asio::error::interrupted) {
-        logLine("accept error: " + error.message() + "; retrying");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pause("accept error: " + error.message());
         continue;
       }
       return "accept tcp " + address + ": " + error.message();
     }
-    std::thread(serveConnection, std::move(socket), std::cref(router), port).detach();
+    try {
+      std::thread(connectionThread, std::move(socket), std::cref(router), port).detach();
+      backoff.succeeded();
+    } catch (const std::system_error& fault) {
+      // No thread for it (the system's limit of threads or memory): this caller's connection is
+      // closed with the socket, and the service goes on.
+      pause(std::string("cannot start a connection thread: ") + fault.what());
+    }
   }
 }
 

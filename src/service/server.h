@@ -1,10 +1,14 @@
-// The HTTP/1.1 server: plain TCP on one address, a thread per connection, keep-alive, no time-outs
-// and no limit on connections. Request headers up to 1 MiB are accepted (a long folder path in a
-// query must fit); larger ones are answered 431. A malformed request is answered 400 and its
-// connection closed. A handler that throws ends only its own connection, with one line on standard
+// The HTTP/1.1 server: plain TCP on one address, a thread per connection, keep-alive. Request
+// headers up to 1 MiB are accepted (a long folder path in a query must fit); larger ones are
+// answered 431. A malformed request (an HTTP/1.1 request without exactly one Host header among
+// them) is answered 400 and its connection closed. Bodies are read and dropped, up to 8 MiB (413
+// above). A connection whose request head is not complete within 30 s, whose body stalls for
+// 30 s, or that stays idle for 120 s between keep-alive requests is closed; a running handler is
+// never cut. A handler that throws ends only its own connection, with one line on standard
 // error; the service goes on.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "service/router.h"
@@ -12,6 +16,9 @@
 namespace service {
 
 inline constexpr size_t requestHeaderLimit = 1 << 20;
+inline constexpr std::chrono::seconds requestHeadTimeLimit{30};
+inline constexpr std::chrono::seconds requestBodyStallLimit{30};
+inline constexpr std::chrono::seconds connectionIdleLimit{120};
 
 // Opens the listener on host:port and serves until it fails. Returns the failure's text
 // (for example "listen tcp 127.0.0.1:8766: bind: Address already in use").

@@ -41,10 +41,11 @@ class ServiceProcess:
     """The service running on 127.0.0.1:<port>; use as a context manager.
 
     args: command-line arguments (default: the port). env: extra environment variables; a value
-    of None removes the variable. cwd: the working directory of the service.
+    of None removes the variable. cwd: the working directory of the service. open_file_limits:
+    (soft, hard) limits of open files the service starts with (POSIX).
     """
 
-    def __init__(self, args=None, env=None, cwd=None, port=None):
+    def __init__(self, args=None, env=None, cwd=None, port=None, open_file_limits=None):
         self.port = port or free_port()
         self.args = [str(self.port)] if args is None else args
         self.env = dict(os.environ)
@@ -54,6 +55,7 @@ class ServiceProcess:
             else:
                 self.env[key] = value
         self.cwd = cwd
+        self.open_file_limits = open_file_limits
         self.process = None
         self.banner = b""
 
@@ -65,8 +67,13 @@ class ServiceProcess:
         self.stop()
 
     def start(self):
+        preexec = None
+        if self.open_file_limits:
+            import resource
+            limits = self.open_file_limits
+            preexec = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, limits)  # noqa: E731
         self.process = subprocess.Popen(
-            binary_command() + self.args, env=self.env, cwd=self.cwd,
+            binary_command() + self.args, env=self.env, cwd=self.cwd, preexec_fn=preexec,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = [self.process.stdout.readline() for _ in range(BANNER_LINES)]
         self.banner = b"".join(lines)
@@ -102,6 +109,20 @@ class ServiceProcess:
             return Answer(response.status, headers, payload)
         finally:
             connection.close()
+
+    def processor_seconds(self):
+        """User and system time the service has used so far (Linux)."""
+        with open("/proc/%d/stat" % self.process.pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def peak_memory_kib(self):
+        """The service's peak resident memory (Linux)."""
+        with open("/proc/%d/status" % self.process.pid) as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return 0
 
     def get(self, target, **kwargs):
         return self.request("GET", target, **kwargs)

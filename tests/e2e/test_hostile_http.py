@@ -90,8 +90,13 @@ def wellformed_oddities(port):
          b"Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 200),
         ("HTTP/1.0", b"GET /api/health HTTP/1.0\r\n\r\n", 200),
         ("obsolete line folding", b"GET /api/health HTTP/1.1\r\n" + host + b"X-A: a\r\n b\r\n\r\n", 200),
-        ("no Host", b"GET /api/health HTTP/1.1\r\n\r\n", 200),
-        ("duplicated Host", b"GET /api/health HTTP/1.1\r\n" + host + host + b"\r\n", 200),
+        ("HTTP/1.1 without Host", b"GET /api/health HTTP/1.1\r\n\r\n", 400),
+        ("duplicated Host", b"GET /api/health HTTP/1.1\r\n" + host + host + b"\r\n", 400),
+        ("a second, foreign Host", b"GET /api/health HTTP/1.1\r\n" + host +
+         b"Host: evil.example\r\n\r\n", 400),
+        ("HTTP/1.0 with two Hosts", b"GET /api/health HTTP/1.0\r\n" + host + host + b"\r\n", 400),
+        ("pre-flight of the server as a whole", b"OPTIONS * HTTP/1.1\r\n" + host +
+         b"Origin: https://hub.example\r\nAccess-Control-Request-Method: GET\r\n\r\n", 204),
         ("long target", b"GET /api/nothing?" + b"x" * 8000 + b" HTTP/1.1\r\n" + host + b"\r\n", 404),
         ("absolute target", b"GET http://127.0.0.1/api/health HTTP/1.1\r\n" + host + b"\r\n", 200),
         ("unknown method", b"BREW /api/health HTTP/1.1\r\n" + host + b"\r\n", 200),
