@@ -27,9 +27,11 @@ if(MORVANE_STATIC_LINUX)
   add_link_options(-static-libstdc++ -static-libgcc LINKER:--as-needed)
 endif()
 
-# Adds the dependency check after the program is linked.
+# Adds the glibc stand-ins the static C++ runtime needs (src/platform/linux_static/) and the
+# dependency check after the program is linked.
 function(morvane_check_static_linux target)
   if(MORVANE_STATIC_LINUX)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/linux_static/arc4random.cpp)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-linux-binary.sh $<TARGET_FILE:${target}>
               ${MORVANE_LINUX_GLIBC_FLOOR}
