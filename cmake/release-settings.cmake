@@ -25,7 +25,7 @@ if(NOT MORVANE_DEFAULT_UPDATE_BASE MATCHES "^https://[^/?#]+/?$")
   message(FATAL_ERROR "MORVANE_DEFAULT_UPDATE_BASE must be an https origin, such as "
                       "https://updates.example.com; got '${MORVANE_DEFAULT_UPDATE_BASE}'")
 endif()
-set(origin_pattern "https?://[A-Za-z0-9.:\\[\\]-]+")
+set(origin_pattern "https?://[^/,* ]+")
 if(NOT MORVANE_DEFAULT_ALLOWED_ORIGINS MATCHES "^(\\*|${origin_pattern}(,${origin_pattern})*)$")
   message(FATAL_ERROR "MORVANE_DEFAULT_ALLOWED_ORIGINS must be * or comma-separated origins "
                       "without paths or spaces, such as https://hub.example.com,http://127.0.0.1:3000; "
