@@ -8,6 +8,14 @@ if(CMAKE_CROSSCOMPILING)
   # The cross-built prefix installs CMake packages for both.
   find_package(re2 CONFIG REQUIRED)
   find_package(libzip CONFIG REQUIRED)
+elseif(MORVANE_STATIC_LINUX)
+  # RE2 from Debian's static archive (libre2-dev), libzip from the static prefix.
+  find_library(RE2_STATIC_LIBRARY libre2.a REQUIRED)
+  find_path(RE2_INCLUDE_DIR re2/re2.h REQUIRED)
+  add_library(re2::re2 STATIC IMPORTED)
+  set_target_properties(re2::re2 PROPERTIES IMPORTED_LOCATION "${RE2_STATIC_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${RE2_INCLUDE_DIR}" INTERFACE_LINK_LIBRARIES Threads::Threads)
+  find_package(libzip CONFIG REQUIRED PATHS "${MORVANE_LINUX_STATIC_DEPS}" NO_DEFAULT_PATH)
 else()
   # Debian ships pkg-config files for both (its libzip CMake package names tools that are not
   # installed with the headers).
@@ -17,7 +25,12 @@ else()
   add_library(re2::re2 ALIAS PkgConfig::RE2)
   add_library(libzip::zip ALIAS PkgConfig::LIBZIP)
 endif()
-find_package(CURL REQUIRED)
+if(MORVANE_STATIC_LINUX)
+  find_package(OpenSSL REQUIRED)   # static archives: OPENSSL_USE_STATIC_LIBS (static-linux.cmake)
+  find_package(CURL CONFIG REQUIRED PATHS "${MORVANE_LINUX_STATIC_DEPS}" NO_DEFAULT_PATH)
+else()
+  find_package(CURL REQUIRED)
+endif()
 
 if(MORVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)

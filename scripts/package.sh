@@ -8,7 +8,11 @@
 #
 # Each zip is both what a user downloads and unzips and what the update endpoint fetches from
 # <base>/downloads/. Usage: scripts/package.sh [windows|linux]... [-- cmake arguments], for
-# example -- -DMORVANE_DEFAULT_UPDATE_BASE=https://updates.example.com. Without a platform, both.
+# example -- -DMORVANE_DEFAULT_UPDATE_BASE=https://updates.example.com (the release settings are
+# in cmake/release-settings.cmake; scripts/release.sh sets them all). Without a platform, both.
+# Each package is built with exactly the arguments given: settings of an earlier run are not kept.
+# The Linux program is linked statically but for the C library (-DMORVANE_STATIC_LINUX=ON, with
+# the libraries of scripts/linux-static-deps.sh), and the build checks that it is.
 # MORVANE_WINDOWS_EXE / MORVANE_LINUX_BINARY package a program that is already built instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,6 +55,7 @@ for platform in "${platforms[@]}"; do
     windows)
       exe=${MORVANE_WINDOWS_EXE:-}
       if [ -z "$exe" ]; then
+        rm -f "$root/build-win-release/CMakeCache.txt"
         WIN_BUILD_DIR=$root/build-win-release "$root/scripts/windows-build.sh" "${cmake_arguments[@]}"
         exe=$root/build-win-release/morvane-local-plugin.exe
       fi
@@ -60,8 +65,10 @@ for platform in "${platforms[@]}"; do
     linux)
       binary=${MORVANE_LINUX_BINARY:-}
       if [ -z "$binary" ]; then
-        "$root/scripts/install-deps.sh"
-        BUILD_DIR=$root/build-release "$root/scripts/build.sh" "${cmake_arguments[@]}"
+        static_deps=$("$root/scripts/linux-static-deps.sh")
+        rm -f "$root/build-release/CMakeCache.txt"
+        BUILD_DIR=$root/build-release "$root/scripts/build.sh" -DMORVANE_STATIC_LINUX=ON \
+          -DMORVANE_LINUX_STATIC_DEPS="$static_deps" "${cmake_arguments[@]}"
         binary=$root/build-release/morvane-local-plugin
       fi
       assemble MorvaneLocalPlugin-Linux morvane-local-plugin "$binary" strip start-linux.sh \

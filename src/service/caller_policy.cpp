@@ -6,6 +6,10 @@
 #include "service/json_writer.h"
 #include "text/white_space.h"
 
+#ifndef MORVANE_DEFAULT_ALLOWED_ORIGINS
+#error "MORVANE_DEFAULT_ALLOWED_ORIGINS is defined by src/service/CMakeLists.txt"
+#endif
+
 namespace service {
 
 originPolicy originPolicyFrom(std::string_view setting) {
@@ -24,9 +28,15 @@ originPolicy originPolicyFrom(std::string_view setting) {
   return policy;
 }
 
+std::string_view allowedOriginsSetting(std::string_view environmentValue,
+                                       std::string_view builtInValue) {
+  return text::trimUnicodeWhiteSpace(environmentValue).empty() ? builtInValue : environmentValue;
+}
+
 const originPolicy& allowedOrigins() {
+  static const std::string environment = platform::environmentValue("LOCAL_PLUGIN_ALLOWED_ORIGINS");
   static const originPolicy policy =
-      originPolicyFrom(platform::environmentValue("LOCAL_PLUGIN_ALLOWED_ORIGINS"));
+      originPolicyFrom(allowedOriginsSetting(environment, MORVANE_DEFAULT_ALLOWED_ORIGINS));
   return policy;
 }
 

@@ -3,8 +3,9 @@
 // - Host allow-list: a request whose Host header is present and names anything but 127.0.0.1,
 //   localhost or [::1] with the listening port is refused with 403. A page on a rebound DNS name
 //   (evil.example resolving to 127.0.0.1) sends its own name as Host and is refused.
-// - Allowed origins (setting LOCAL_PLUGIN_ALLOWED_ORIGINS, comma-separated exact origins; the
-//   default "*" lets every origin read the answers): when origins are listed, a request whose
+// - Allowed origins (setting LOCAL_PLUGIN_ALLOWED_ORIGINS, comma-separated exact origins; without
+//   it, the build's MORVANE_DEFAULT_ALLOWED_ORIGINS, "*" unless a release names its hub's origin;
+//   "*" lets every origin read the answers): when origins are listed, a request whose
 //   Origin header is present and not listed gets 403, and a listed one gets its own origin back
 //   in Access-Control-Allow-Origin, with "Vary: Origin".
 // - The update endpoint refuses (403) a request that a browser marks as not made by a script
@@ -31,7 +32,13 @@ struct originPolicy {
 // entries, trimmed, empty ones skipped, compared byte for byte with the Origin header.
 originPolicy originPolicyFrom(std::string_view setting);
 
-// The policy of this process, from LOCAL_PLUGIN_ALLOWED_ORIGINS, read once; then only read.
+// The setting in force: the environment's value, or the built-in one when that is unset or blank
+// (so "*" in the environment opens a release that was built for one hub to every page).
+std::string_view allowedOriginsSetting(std::string_view environmentValue,
+                                       std::string_view builtInValue);
+
+// The policy of this process, from LOCAL_PLUGIN_ALLOWED_ORIGINS or the built-in default, read
+// once; then only read.
 const originPolicy& allowedOrigins();
 
 // True when the Host header is absent, or names 127.0.0.1, localhost (any letter case) or [::1]

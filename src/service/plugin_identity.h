@@ -1,10 +1,15 @@
 // Who this program is: reported by the health endpoint and the banner, compared by the update.
+// The version is chosen when building (MORVANE_PLUGIN_VERSION, cmake/release-settings.cmake).
 #pragma once
+
+#ifndef MORVANE_PLUGIN_VERSION
+#error "MORVANE_PLUGIN_VERSION is defined by src/service/CMakeLists.txt"
+#endif
 
 namespace service {
 
 inline constexpr const char* pluginName = "morvane-local-plugin";
-inline constexpr const char* pluginVersion = "2026.06.14.8";
+inline constexpr const char* pluginVersion = MORVANE_PLUGIN_VERSION;
 inline constexpr const char* pluginRuntime = "native";
 
 }  // namespace service

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/certificate_bundle.h"
 #include "platform/output_file.h"
 #include "update/package_url.h"
 #include "update/update_settings.h"
@@ -121,6 +122,9 @@ platform::Status downloadFile(const std::string& url, const std::string& path) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(packageSizeLimit));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // requests run on many threads
+  if (const auto& bundle = platform::systemCertificateBundle()) {  // none built into the package
+    curl_easy_setopt(curl, CURLOPT_CAINFO, bundle->c_str());
+  }
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);

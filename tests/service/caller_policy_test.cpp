@@ -37,6 +37,14 @@ TEST(CallerPolicyTest, AllowedOrigins) {
   EXPECT_EQ(valueFor(policy, nullptr), "");  // not a browser: no header to send
 }
 
+TEST(CallerPolicyTest, TheEnvironmentOverridesTheBuiltInOriginsUnlessBlank) {
+  const char* hub = "https://hub.example";
+  EXPECT_EQ(allowedOriginsSetting("", hub), hub);
+  EXPECT_EQ(allowedOriginsSetting(" \t", hub), hub);
+  EXPECT_EQ(allowedOriginsSetting("*", hub), "*");  // the user opens a hub release to every page
+  EXPECT_EQ(allowedOriginsSetting("http://127.0.0.1:3000", "*"), "http://127.0.0.1:3000");
+}
+
 TEST(CallerPolicyTest, OnlyScriptRequestsReachTheUpdate) {
   const std::pair<const char*, bool> cases[] = {
       {nullptr, true}, {"cors", true}, {"no-cors", false}, {"navigate", false}, {"same-origin", false},

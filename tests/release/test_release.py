@@ -1,0 +1,286 @@
+"""A release end to end: scripts/release.sh makes the update site, a local HTTP server serves it,
+and running plugins of the version before it update themselves from it: the Linux build, and the
+Windows build under Wine.
+
+MORVANE_OLD_LINUX names the older Linux program and MORVANE_OLD_WINDOWS the older .exe (the
+development builds, of the code's default version); MORVANE_WINE the Wine loader that runs the .exe.
+Without the last two the Windows update is skipped. scripts/release-test.sh sets them up; the
+release itself is built into the repository's build-release*/ and build-packages/ folders.
+
+The plugins trust the local server through LOCAL_PLUGIN_UPDATE_BASE and
+LOCAL_PLUGIN_TRUSTED_ORIGINS, as a user's environment would; the release's own default base is an
+https origin that is never asked. The release allows one hub origin, so the restarted plugin shows
+that the release's settings were built in.
+"""
+
+import functools
+import hashlib
+import http.client
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import unittest.mock
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+from service_process import ServiceProcess, free_port  # noqa: E402
+from test_update import PROXY_VARIABLES  # noqa: E402
+from test_windows import WindowsService, windows_path  # noqa: E402
+
+PREVIOUS = "2026.06.14.8"       # the code's default version: that of the older programs
+RELEASE = "2026.06.14.9"
+HUB = "https://hub.example.com"
+RELEASE_BASE = "https://updates.example.com"
+PACKAGES = {
+    "linux": ("downloads/morvane-local-plugin-linux.zip", "MorvaneLocalPlugin-Linux",
+              "morvane-local-plugin", "start-linux.sh"),
+    "windows": ("downloads/morvane-local-plugin-windows.zip", "MorvaneLocalPlugin-Windows",
+                "morvane-local-plugin.exe", "start-windows.bat"),
+}
+RELEASE_SCRIPT = os.path.join(ROOT, "scripts", "release.sh")
+site = None
+site_server = None
+
+
+def run_release(*arguments):
+    return subprocess.run([RELEASE_SCRIPT] + list(arguments), capture_output=True, text=True,
+                          timeout=3600)
+
+
+class SiteServer:
+    """Serves the site folder on 127.0.0.1 as plain files, as an update server would."""
+
+    def __init__(self, folder):
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Quiet, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.origin = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def setUpModule():
+    global site, site_server
+    site = tempfile.mkdtemp(prefix="release-e2e-site-")
+    made = run_release("--site", site, RELEASE, RELEASE_BASE, HUB)
+    if made.returncode != 0:
+        shutil.rmtree(site, ignore_errors=True)
+        raise AssertionError("release.sh failed:\n" + made.stderr[-6000:])
+    site_server = SiteServer(site)
+
+
+def tearDownModule():
+    site_server.stop()
+    shutil.rmtree(site, ignore_errors=True)
+
+
+class ReleaseScriptTest(unittest.TestCase):
+
+    def test_a_version_that_does_not_sort_after_the_previous_one_is_refused(self):
+        folder = tempfile.mkdtemp(prefix="release-e2e-refused-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        cases = [
+            ([PREVIOUS], PREVIOUS),                         # the same version
+            (["2026.06.14.10"], PREVIOUS),                  # greater as numbers, not as bytes
+            (["--previous", "2026.06.16", "2026.06.15"], "2026.06.16"),
+        ]
+        for arguments, previous in cases:
+            with self.subTest(arguments=arguments):
+                refused = run_release("--site", os.path.join(folder, "site"), *arguments)
+                self.assertEqual(refused.returncode, 1, refused.stderr)
+                self.assertIn("is not greater than the previous release %s when compared byte by "
+                              "byte" % previous, refused.stderr)
+                self.assertFalse(os.path.exists(os.path.join(folder, "site")))
+        bad = run_release("--site", os.path.join(folder, "site"), "2026.06.15 beta")
+        self.assertEqual(bad.returncode, 1)
+        self.assertIn("may hold only letters, digits and . _ + -", bad.stderr)
+
+    def test_the_site_holds_both_packages_their_sums_and_the_release_file(self):
+        sums = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=site, capture_output=True,
+                              text=True)
+        self.assertEqual(sums.returncode, 0, sums.stdout + sums.stderr)
+        with open(os.path.join(site, "release.json"), encoding="utf-8") as release_file:
+            release = json.load(release_file)
+        self.assertEqual(release["version"], RELEASE)
+        listed = {entry["name"]: entry for entry in release["files"]}
+        self.assertEqual(sorted(listed), sorted(name for name, *_ in PACKAGES.values()))
+        for name, folder, program, start in PACKAGES.values():
+            with self.subTest(package=name):
+                path = os.path.join(site, name)
+                with open(path, "rb") as package:
+                    data = package.read()
+                self.assertEqual(listed[name]["size"], len(data))
+                self.assertEqual(listed[name]["sha256"], hashlib.sha256(data).hexdigest())
+                with zipfile.ZipFile(path) as archive:
+                    self.assertEqual(sorted(archive.namelist()),
+                                     [folder + "/", folder + "/" + program, folder + "/" + start])
+                    if program == "morvane-local-plugin":
+                        mode = archive.getinfo(folder + "/" + program).external_attr >> 16
+                        self.assertEqual(mode & 0o777, 0o755)
+
+    def test_the_linux_program_needs_only_the_c_library(self):
+        name, folder, program, _ = PACKAGES["linux"]
+        unpacked = tempfile.mkdtemp(prefix="release-e2e-linux-")
+        self.addCleanup(shutil.rmtree, unpacked, True)
+        with zipfile.ZipFile(os.path.join(site, name)) as archive:
+            archive.extract(folder + "/" + program, unpacked)
+        needed = subprocess.run(["readelf", "-d", os.path.join(unpacked, folder, program)],
+                                capture_output=True, text=True, check=True).stdout
+        libraries = sorted(line.split("[")[1].rstrip("]") for line in needed.splitlines()
+                           if "(NEEDED)" in line)
+        self.assertEqual(libraries, ["ld-linux-x86-64.so.2", "libc.so.6"])
+
+
+class UpdateFromTheRelease:
+    """The older plugin, installed in its own folder, updates from the served release and comes
+    back on the same port as the new version, with the release's allowed origins."""
+
+    platform = None
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="release-e2e-update-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.temporary = os.path.join(self.root, "tmp")
+        self.work = os.path.join(self.root, "plugin")
+        os.makedirs(self.temporary)
+        os.makedirs(self.work)
+        self.port = free_port()
+        self.marker = "release-e2e-%d-%d" % (os.getpid(), self.port)
+        self.env = {name: None for name in PROXY_VARIABLES}
+        self.env.update({
+            "LOCAL_PLUGIN_PORT": str(self.port), "LOCAL_PLUGIN_ALLOWED_ORIGINS": None,
+            "LOCAL_PLUGIN_UPDATE_BASE": site_server.origin + "/",
+            "LOCAL_PLUGIN_TRUSTED_ORIGINS": site_server.origin,
+            "MORVANE_RELEASE_TEST": self.marker,   # finds the restarted plugin to end it
+            "TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
+        })
+
+    def install_older_plugin(self, program):
+        _, _, program_name, start_name = PACKAGES[self.platform]
+        shutil.copy(program, os.path.join(self.work, program_name))
+        os.chmod(os.path.join(self.work, program_name), 0o755)
+        with open(os.path.join(ROOT, "packaging", start_name), "rb") as source:
+            text = source.read()
+        if start_name.endswith(".bat"):
+            text = text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        with open(os.path.join(self.work, start_name), "wb") as out:
+            out.write(text)
+        os.chmod(os.path.join(self.work, start_name), 0o755)
+
+    def health(self, deadline):
+        probe = ServiceProcess(port=self.port)   # only its request helper is used
+        while time.monotonic() < deadline:
+            try:
+                answer = probe.get("/api/health", timeout=5)
+                if answer.status == 200:
+                    return answer.json()
+            except (OSError, http.client.HTTPException):
+                pass
+            time.sleep(0.2)
+        return None
+
+    def check_update(self, service, message):
+        self.assertEqual(service.get("/api/health").json()["version"], PREVIOUS)
+        answer = service.get("/api/update?version=" + RELEASE, headers={"Origin": HUB})
+        self.assertEqual(answer.status, 200, answer.body)
+        self.assertEqual(answer.json(), {"message": message, "ok": True, "updated": True,
+                                         "version": PREVIOUS})
+        self.assertEqual(service.process.wait(timeout=60), 0)
+
+        deadline = time.monotonic() + 120
+        health = None
+        while time.monotonic() < deadline:
+            health = self.health(deadline)
+            if health and health["version"] == RELEASE:
+                break
+        self.assertIsNotNone(health, "the updated plugin does not answer")
+        self.assertEqual(health["version"], RELEASE)
+
+        # The release's allowed origins are built in: its hub only.
+        probe = ServiceProcess(port=self.port)
+        hub = probe.get("/api/health", headers={"Origin": HUB})
+        self.assertEqual((hub.status, hub.headers.get("access-control-allow-origin")), (200, HUB))
+        self.assertEqual(probe.get("/api/health", headers={"Origin": "https://other.example"}).status,
+                         403)
+
+        # The program in the plugin's folder is the released one.
+        name, folder, program_name, _ = PACKAGES[self.platform]
+        with zipfile.ZipFile(os.path.join(site, name)) as archive:
+            released = archive.read(folder + "/" + program_name)
+        with open(os.path.join(self.work, program_name), "rb") as installed:
+            self.assertEqual(installed.read(), released)
+
+    def end_restarted_plugin(self):
+        """Ends the plugin that the update started: the process that carries this test's marker."""
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % pid, "rb") as environ:
+                    variables = environ.read().split(b"\0")
+            except OSError:
+                continue
+            if ("MORVANE_RELEASE_TEST=" + self.marker).encode() in variables:
+                try:
+                    os.kill(int(pid), signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
+
+class LinuxUpdateTest(UpdateFromTheRelease, unittest.TestCase):
+    platform = "linux"
+
+    def test_the_older_linux_plugin_updates_to_the_release(self):
+        older = os.environ.get("MORVANE_OLD_LINUX")
+        if not older:
+            self.skipTest("MORVANE_OLD_LINUX names no older Linux program")
+        self.install_older_plugin(older)
+        program = os.path.join(self.work, "morvane-local-plugin")
+        with unittest.mock.patch.dict(os.environ, {"MORVANE_BINARY": program, "MORVANE_RUNNER": ""}):
+            service = ServiceProcess(args=[], env=self.env, cwd=self.work, port=self.port)
+            service.start()
+        self.addCleanup(service.stop)
+        self.addCleanup(self.end_restarted_plugin)
+        self.check_update(service, "Linux 插件正在后台更新并重启。")
+
+
+class WindowsUpdateTest(UpdateFromTheRelease, unittest.TestCase):
+    platform = "windows"
+
+    def test_the_older_windows_plugin_updates_to_the_release(self):
+        older, wine = os.environ.get("MORVANE_OLD_WINDOWS"), os.environ.get("MORVANE_WINE")
+        if not older or not wine:
+            self.skipTest("MORVANE_OLD_WINDOWS and MORVANE_WINE name no older .exe and no Wine")
+        self.install_older_plugin(older)
+        program = os.path.join(self.work, "morvane-local-plugin.exe")
+        temporary = windows_path(self.temporary)
+        # The service's helpers read the program and its runner from the environment.
+        running_it = {"MORVANE_BINARY": program, "MORVANE_RUNNER": wine}
+        with unittest.mock.patch.dict(os.environ, running_it):
+            service = WindowsService(windows_env={"TEMP": temporary, "TMP": temporary}, args=[],
+                                     env=self.env, cwd=self.work, port=self.port)
+            service.start()
+        self.addCleanup(unittest.mock.patch.dict(os.environ, running_it)(service.stop))
+        self.addCleanup(self.end_restarted_plugin)
+        self.check_update(service, "Windows 插件正在后台更新并重启。")
+
+
+if __name__ == "__main__":
+    unittest.main()
