@@ -12,6 +12,7 @@ answer for the same folder.
 import json
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -215,6 +216,30 @@ class WindowsServiceTest(unittest.TestCase):
         for row in expected["items"]:
             row["path"] = windows_path(row["path"])
         self.assertEqual(self.scan(windows_path(self.library)).json(), expected)
+
+    def test_held_connections_do_not_keep_a_new_caller_waiting(self):
+        port = self.service.port
+        idle = [socket.create_connection(("127.0.0.1", port)) for _ in range(300)]
+        half_head = socket.create_connection(("127.0.0.1", port))
+        half_head.sendall(b"GET /api/health HTTP/1.1\r\nHo")
+        try:
+            time.sleep(1)
+            started = time.monotonic()
+            self.assertEqual(self.service.get("/api/health", timeout=10).status, 200)
+            self.assertLess(time.monotonic() - started, 3)
+            # The half-sent head is let go after its time limit.
+            half_head.settimeout(60)
+            started = time.monotonic()
+            try:
+                while half_head.recv(65536):
+                    pass
+            except ConnectionResetError:
+                pass
+            self.assertTrue(25 <= time.monotonic() - started <= 40, time.monotonic() - started)
+        finally:
+            half_head.close()
+            for connection in idle:
+                connection.close()
 
     def test_scan_path_forms(self):
         folder = windows_path(self.library)
