@@ -10,8 +10,9 @@ namespace {
 constexpr const char* waitSeconds = "30";
 constexpr const char* copyAttempts = "5";
 
-// The line appended to update.log, after the time.
-constexpr const char* copiedOutcome = "new files copied";
+// The line appended to update.log, after the time. A copy that succeeds says at which try: a
+// later one means that some file was still in use.
+constexpr const char* copiedOutcome = "new files copied (try ";
 const std::string failedOutcome =
     std::string("copying the new files failed ") + copyAttempts + " times, starting the plugin anyway";
 
@@ -39,6 +40,12 @@ std::string windowsRestartScript() {
       "rem   MORVANE_UPDATE_DIRECTORY  the update's temporary folder, removed",
       "rem   MORVANE_UPDATE_SCRIPT     this script, removed last",
       "setlocal EnableDelayedExpansion",
+      // While it waits, the temporary folder is the update's own, removed at the end: Wine's cmd
+      // leaves the output of every "for /f" command behind in a file there. endlocal gives the
+      // start script the user's own temporary folder back.
+      "setlocal",
+      "set \"TEMP=!MORVANE_UPDATE_DIRECTORY!\"",
+      "set \"TMP=!MORVANE_UPDATE_DIRECTORY!\"",
       "set /a waited=0",
       ":wait",
       "set alive=",
@@ -52,6 +59,7 @@ std::string windowsRestartScript() {
       "set /a waited+=1",
       "goto wait",
       ":copy",
+      "endlocal",
       "set /a tries=1",
       ":retry",
       "xcopy /E /Y /I \"!MORVANE_UPDATE_PACKAGE!\" \"!MORVANE_UPDATE_TARGET!\" >nul 2>nul",
@@ -61,7 +69,7 @@ std::string windowsRestartScript() {
       "set /a tries+=1",
       "goto retry",
       ":copied",
-      std::string("set outcome=") + copiedOutcome,
+      std::string("set outcome=") + copiedOutcome + "!tries!)",
       "goto finish",
       ":failed",
       std::string("set outcome=") + failedOutcome,
@@ -119,7 +127,7 @@ std::string posixRestartScript(const restartHandOver& handOver) {
   text += "tries=1\n";
   text += "while :; do\n";
   text += "  if cp -R " + package + " " + target + " >/dev/null 2>&1; then\n";
-  text += std::string("    outcome='") + copiedOutcome + "'\n";
+  text += std::string("    outcome=\"") + copiedOutcome + "$tries)\"\n";
   text += "    break\n";
   text += "  fi\n";
   text += std::string("  if [ \"$tries\" -ge ") + copyAttempts + " ]; then break; fi\n";

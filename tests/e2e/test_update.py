@@ -270,7 +270,7 @@ class UpdateTest(unittest.TestCase):
 
 
 UPDATE_LOG_LINE = r"\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} update: %s\n"
-COPIED = "new files copied"
+COPIED = r"new files copied \(try 1\)"
 COPY_FAILED = "copying the new files failed 5 times, starting the plugin anyway"
 
 

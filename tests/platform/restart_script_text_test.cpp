@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -28,24 +30,24 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
     EXPECT_EQ(script[at - 1], '\r') << "line ending at " << at;
   }
 
-  // A path variable is only ever read as "!NAME!" at the start of a double-quoted word: the one
-  // form that cmd leaves alone whatever the value holds. The process id, digits only, may use
-  // %NAME%.
+  // A path variable is only ever read as !NAME! inside double quotes: the one form that cmd
+  // leaves alone whatever the value holds. The process id, digits only, may use %NAME%.
   for (const environmentVariable& variable : windowsRestartEnvironment(awkwardHandOver())) {
-    const std::string name = variable.Name;
+    const std::string& name = variable.Name;
     size_t uses = 0;
     for (size_t at = script.find(name); at != std::string::npos; at = script.find(name, at + 1)) {
-      const std::string_view line(script.data() + script.rfind('\n', at) + 1,
-                                  script.find('\r', at) - script.rfind('\n', at) - 1);
+      const size_t lineStart = script.rfind('\n', at) + 1;  // 0 on the first line
+      const std::string_view line(script.data() + lineStart, script.find('\r', at) - lineStart);
       if (line.rfind("rem ", 0) == 0) continue;
       ++uses;
-      const char before = script[at - 1];
-      const char after = script[at + name.size()];
+      const std::string_view around(script.data() + at - 1, name.size() + 2);
       if (name == "MORVANE_UPDATE_PID") {
-        EXPECT_TRUE(before == '%' && after == '%') << line;
+        EXPECT_EQ(around, "%" + name + "%") << line;
         continue;
       }
-      EXPECT_EQ(script.substr(at - 2, name.size() + 3), "\"!" + name + "!") << line;
+      EXPECT_EQ(around, "!" + name + "!") << line;
+      const auto quotesBefore = std::count(script.begin() + lineStart, script.begin() + at, '"');
+      EXPECT_EQ(quotesBefore % 2, 1) << line;
     }
     EXPECT_GT(uses, 0u) << name << " is never read";
   }
@@ -53,9 +55,11 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
   // The steps, in order.
   const char* steps[] = {
       "setlocal EnableDelayedExpansion\r\n",
+      "setlocal\r\nset \"TEMP=!MORVANE_UPDATE_DIRECTORY!\"\r\nset \"TMP=!MORVANE_UPDATE_DIRECTORY!\"\r\n",
       "tasklist /FI \"PID eq %MORVANE_UPDATE_PID%\"",
       "wmic process get ProcessId",
       "ping -n 2 127.0.0.1 >nul\r\n",
+      ":copy\r\nendlocal\r\n",
       "xcopy /E /Y /I \"!MORVANE_UPDATE_PACKAGE!\" \"!MORVANE_UPDATE_TARGET!\" >nul 2>nul\r\n",
       ">>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !outcome!\r\n",
       "rmdir /s /q \"!MORVANE_UPDATE_DIRECTORY!\" >nul 2>nul\r\n",
@@ -105,7 +109,7 @@ TEST(RestartScriptTextTest, PosixScriptQuotesEveryPath) {
             "tries=1\n"
             "while :; do\n"
             "  if cp -R '/tmp/u/extract/MorvaneLocalPlugin-Linux/.' '/home/li/it'\\''s here' >/dev/null 2>&1; then\n"
-            "    outcome='new files copied'\n"
+            "    outcome=\"new files copied (try $tries)\"\n"
             "    break\n"
             "  fi\n"
             "  if [ \"$tries\" -ge 5 ]; then break; fi\n"

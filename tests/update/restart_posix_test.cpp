@@ -124,7 +124,7 @@ TEST_F(RestartTest, TheScriptCopiesThePackageOverTheWorkingDirectoryThenStartsTh
   EXPECT_FALSE(exists(update));
   EXPECT_THAT(readFile(work + "/update.log"),
               ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
-                                      "update: new files copied\n"));
+                                      "update: new files copied \\(try 1\\)\n"));
 }
 
 }  // namespace
