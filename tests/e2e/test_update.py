@@ -384,6 +384,13 @@ class SuccessfulUpdateTest(unittest.TestCase):
             time.sleep(0.1)
         with open(os.path.join(self.work, "data", "settings.txt")) as kept:
             self.assertEqual(kept.read(), "old")
+        # Meanwhile the update's directory, private to the user, holds the package and the script.
+        [directory] = os.listdir(self.temporary)
+        self.assertTrue(directory.startswith("morvane-plugin-update-"), directory)
+        update_directory = os.path.join(self.temporary, directory)
+        self.assertEqual(sorted(os.listdir(update_directory)),
+                         ["extract", "morvane-plugin-update.sh", "plugin.zip"])
+        self.assertEqual(os.stat(update_directory).st_mode & 0o777, 0o700)
         self.assertEqual(self.service.process.wait(timeout=10), 0)   # collects it
 
         self.assertEqual(wait_for_file(os.path.join(self.work, "started.txt"), 10), "started\n")
