@@ -351,16 +351,16 @@ class WindowsUpdateTest(unittest.TestCase):
         }.items()})
         self.addCleanup(self.server.stop)
 
-    def start_plugin(self, env=None):
+    def start_plugin(self):
         """The plugin started by its start script from its folder, its port in LOCAL_PLUGIN_PORT
-        as the restarted one will have it; env: more Linux environment variables."""
+        as the restarted one will have it."""
         temporary = windows_path(self.temporary)
         port = free_port()
         self.service = WindowsService(
             windows_env={"USERPROFILE": windows_path(self.profile), "TEMP": temporary,
                          "TMP": temporary},
-            env=dict(env or {}, LOCAL_PLUGIN_TRUSTED_ORIGINS=self.server.origin,
-                     LOCAL_PLUGIN_PORT=str(port)),
+            env={"LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin,
+                 "LOCAL_PLUGIN_PORT": str(port)},
             cwd=self.plugin, args=[], port=port, start_script="start-windows.bat")
         self.service.start()
         self.addCleanup(self.service.stop)
