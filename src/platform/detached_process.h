@@ -4,16 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment_entries.h"
 #include "platform/expected.h"
 
 namespace platform {
 
 // Starts `command` (the program, then its arguments) and does not wait for it. The child
-// inherits the working directory and the environment; its standard input, output and error are
-// the null device, and it holds no other file or socket of the service (so it never keeps the
-// listening port). On POSIX it runs in a new session, so it survives the service's end; on
+// inherits the working directory and the environment with `environment` set in it (on Windows
+// in the wide environment block, so that any text arrives intact). Its standard input, output
+// and error are the null device, and it holds no other file or socket of the service (so it
+// never keeps the listening port). On POSIX it runs in a new session, so it survives the service's end; on
 // Windows the command line is made with windowsCommandLine. Fails with "start <program>: <reason>"
 // when the program cannot be started.
-Status startDetachedProcess(const std::vector<std::string>& command);
+Status startDetachedProcess(const std::vector<std::string>& command,
+                            const std::vector<environmentVariable>& environment = {});
 
 }  // namespace platform

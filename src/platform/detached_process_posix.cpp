@@ -12,11 +12,18 @@ extern char** environ;
 
 namespace platform {
 
-Status startDetachedProcess(const std::vector<std::string>& command) {
+Status startDetachedProcess(const std::vector<std::string>& command,
+                            const std::vector<environmentVariable>& environment) {
   if (command.empty()) return systemFailure("start", "", EINVAL);
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  entries = environmentWith(entries, environment, NameCase::exact);
+  std::vector<char*> envp;
+  for (const std::string& entry : entries) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
 
   // posix_spawn rather than fork: the service is multi-threaded. The child gets /dev/null as
   // its standard streams and no other descriptor, above all not the listening socket, which the
@@ -38,7 +45,7 @@ Status startDetachedProcess(const std::vector<std::string>& command) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
 
   pid_t child = 0;
-  const int error = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  const int error = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return systemFailure("start", command[0], error);

@@ -1,5 +1,6 @@
 #include "platform/detached_process.h"
 
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -18,12 +19,34 @@ HANDLE openNullDevice(DWORD access) {
                        OPEN_EXISTING, 0, nullptr);
 }
 
+// The service's environment with `environment` set in it, as the block CreateProcessW takes
+// with CREATE_UNICODE_ENVIRONMENT: "NAME=value" strings, each ending in a null, and one more
+// null at the end.
+std::wstring environmentBlock(const std::vector<environmentVariable>& environment) {
+  std::vector<std::string> entries;
+  if (wchar_t* current = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = current; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      entries.push_back(narrow(entry));
+    }
+    ::FreeEnvironmentStringsW(current);
+  }
+  std::wstring block;
+  for (const std::string& entry : environmentWith(entries, environment, NameCase::ignored)) {
+    block += widen(entry);
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
 }  // namespace
 
-Status startDetachedProcess(const std::vector<std::string>& command) {
+Status startDetachedProcess(const std::vector<std::string>& command,
+                            const std::vector<environmentVariable>& environment) {
   if (command.empty()) return systemFailure("start", "", ERROR_INVALID_PARAMETER);
   const std::wstring program = widePath(command[0]);
   std::wstring line = widen(windowsCommandLine(command));  // CreateProcessW may write into it
+  std::wstring block = environmentBlock(environment);
 
   ScopedHandle input(openNullDevice(GENERIC_READ));
   ScopedHandle output(openNullDevice(GENERIC_WRITE));
@@ -60,8 +83,8 @@ Status startDetachedProcess(const std::vector<std::string>& command) {
   // No window for the interpreter itself: what it starts opens its own.
   PROCESS_INFORMATION process{};
   if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
-                        nullptr, nullptr, &startup.StartupInfo, &process)) {
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), nullptr, &startup.StartupInfo, &process)) {
     return lastSystemFailure("start", command[0]);
   }
   // Not waited for: it is meant to outlive the service, whose exit follows shortly.

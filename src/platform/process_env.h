@@ -16,8 +16,12 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // The value of an environment variable; empty when it is unset or empty.
 std::string environmentValue(const std::string& name);
 
-// The current working directory, or nullopt when it cannot be read.
+// The current working directory, or nullopt when it cannot be read; the system's last error
+// (errno / GetLastError) then tells why (see lastSystemFailure).
 std::optional<std::string> currentDirectory();
+
+// The id of this process, as the system's process list shows it.
+unsigned long currentProcessId();
 
 // Writes UTF-8 text to standard output / standard error, unbuffered, so that the Chinese banner
 // reads correctly in a Windows console as well. Failures are ignored: there is nowhere to report them.

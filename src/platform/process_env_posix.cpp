@@ -38,6 +38,8 @@ std::optional<std::string> currentDirectory() {
   }
 }
 
+unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
 static void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t written = ::write(fd, text.data(), text.size());

@@ -59,6 +59,8 @@ std::optional<std::string> currentDirectory() {
   }
 }
 
+unsigned long currentProcessId() { return ::GetCurrentProcessId(); }
+
 namespace {
 
 // A console gets UTF-16 through WriteConsoleW: byte writes go through the console's code page,

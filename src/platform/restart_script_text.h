@@ -1,29 +1,53 @@
-// The text of the restart script that takes over after a self-update: it waits two seconds for
-// the service to end, copies the unpacked package folder over the working directory and starts
-// the start script found there. Both forms are pure text so that every platform tests both.
+// The restart script that takes over after a self-update. It waits until the old service has
+// ended (at most about 30 s), copies the unpacked package folder over the working directory
+// (retrying a failed copy), appends one line saying how the copy went to "update.log" there,
+// removes the update's temporary directory and starts the start script, in every case. Both
+// forms are pure text so that every platform tests both.
 // Tested by tests/platform/restart_script_text_test.cpp.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/environment_entries.h"
 
 namespace platform {
 
-// The Windows batch script, lines ending in a lone line feed:
-//   @echo off
-//   timeout /t 2 /nobreak >nul
-//   xcopy /E /Y /I "<packageFolder>" "<workingDirectory>" >nul
-//   start "" "<startScript>"
-// The paths are inserted exactly as they are; the text is 75 bytes plus their lengths.
-std::string windowsRestartScript(std::string_view packageFolder, std::string_view workingDirectory,
-                                 std::string_view startScript);
+// What the restart script of one update needs to know. Paths are UTF-8.
+struct restartHandOver {
+  std::string PackageFolder;       // the unpacked package folder: the new files
+  std::string WorkingDirectory;    // the service's working directory, where they go
+  std::string StartScript;         // the start script in the working directory, started last
+  std::string UpdateDirectory;     // the update's temporary directory, removed after the copy
+  std::string Script;              // the restart script itself
+  unsigned long ServiceProcessId;  // the service that is ending: the copy waits for its end
+};
 
-// The POSIX shell script: sleep 2, "cp -R" of the package folder's contents (hidden files
-// included) over the working directory, then the start script run by sh in the background with
-// its standard streams on /dev/null. Every path is single-quoted (see shellQuote), so no path
-// can change what the script runs.
-std::string posixRestartScript(std::string_view packageFolder, std::string_view workingDirectory,
-                               std::string_view startScript);
+// The file in the working directory that gets one line per update.
+inline constexpr const char* updateLogName = "update.log";
+
+// The Windows batch script: ASCII only, the same for every update, lines ending in CR LF. It
+// holds no path: cmd reads a batch file in the console's code page, which garbles Chinese names,
+// and expands "%" in its text. The paths and the process id reach it through the environment
+// variables of windowsRestartEnvironment, which it reads quoted under delayed expansion
+// ("!NAME!"), the one form that leaves spaces, "&", "^", "(", ")", "%" and "!" in a value as
+// they are. It waits by polling the process list with tasklist (or wmic, where tasklist shows
+// nothing) and pausing with ping, both of which work when its input is not a console; it
+// removes itself at the end.
+std::string windowsRestartScript();
+
+// The variables that hand `handOver` to the Windows script: MORVANE_UPDATE_PID,
+// MORVANE_UPDATE_PACKAGE, MORVANE_UPDATE_TARGET (the working directory), MORVANE_UPDATE_START,
+// MORVANE_UPDATE_DIRECTORY and MORVANE_UPDATE_SCRIPT, each value exactly as given.
+std::vector<environmentVariable> windowsRestartEnvironment(const restartHandOver& handOver);
+
+// The POSIX shell script for `handOver`, which it expects to be run as
+// "sh <script> <service process id>". Every path is single-quoted (see shellQuote), so no path
+// can change what the script runs. It waits with "kill -0", copies with "cp -R" (hidden files
+// included) and runs the start script with sh in the background, its standard streams on
+// /dev/null. The script lies in the update's directory and goes with it.
+std::string posixRestartScript(const restartHandOver& handOver);
 
 // The text in single quotes for the POSIX shell, each ' written as '\''.
 std::string shellQuote(std::string_view text);

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/environment_entries.h"
+#include "platform/restart_script_text.h"
+
 namespace platform {
 
 // The package's file name on the update server ("morvane-local-plugin-windows.zip" /
@@ -33,12 +36,18 @@ std::string joinPlatformPath(std::string_view folder, std::string_view relative)
 // to the user, so that no other user can plant a script under the fixed name.
 std::string restartScriptFolder(const std::string& updateDirectory);
 
-// The restart script's text for this platform (windowsRestartScript / posixRestartScript).
-std::string restartScriptText(std::string_view packageFolder, std::string_view workingDirectory,
-                              std::string_view startScript);
+// The restart script's text for this platform (windowsRestartScript /
+// posixRestartScript(handOver)).
+std::string restartScriptText(const restartHandOver& handOver);
 
-// The program and arguments that start the restart script without waiting for it.
-// Windows: cmd /C start "" <script>. POSIX: /bin/sh <script>.
-std::vector<std::string> restartCommand(const std::string& scriptPath);
+// A program to start without waiting for it, and the variables set in its environment.
+struct restartLaunch {
+  std::vector<std::string> Command;
+  std::vector<environmentVariable> Environment;
+};
+
+// How the restart script of `handOver` is started. Windows: cmd /C start "" <script>, with
+// windowsRestartEnvironment(handOver). POSIX: /bin/sh <script> <service process id>.
+restartLaunch restartCommand(const restartHandOver& handOver);
 
 }  // namespace platform

@@ -19,13 +19,12 @@ std::string joinPlatformPath(std::string_view folder, std::string_view relative)
 
 std::string restartScriptFolder(const std::string& updateDirectory) { return updateDirectory; }
 
-std::string restartScriptText(std::string_view packageFolder, std::string_view workingDirectory,
-                              std::string_view startScript) {
-  return posixRestartScript(packageFolder, workingDirectory, startScript);
+std::string restartScriptText(const restartHandOver& handOver) {
+  return posixRestartScript(handOver);
 }
 
-std::vector<std::string> restartCommand(const std::string& scriptPath) {
-  return {"/bin/sh", scriptPath};
+restartLaunch restartCommand(const restartHandOver& handOver) {
+  return {{"/bin/sh", handOver.Script, std::to_string(handOver.ServiceProcessId)}, {}};
 }
 
 }  // namespace platform

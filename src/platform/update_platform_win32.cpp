@@ -21,12 +21,9 @@ std::string joinPlatformPath(std::string_view folder, std::string_view relative)
 
 std::string restartScriptFolder(const std::string&) { return systemTemporaryFolder(); }
 
-std::string restartScriptText(std::string_view packageFolder, std::string_view workingDirectory,
-                              std::string_view startScript) {
-  return windowsRestartScript(packageFolder, workingDirectory, startScript);
-}
+std::string restartScriptText(const restartHandOver&) { return windowsRestartScript(); }
 
-std::vector<std::string> restartCommand(const std::string& scriptPath) {
+restartLaunch restartCommand(const restartHandOver& handOver) {
   // The interpreter from the system folder by its full path, never one found through the
   // working directory or PATH.
   wchar_t system[MAX_PATH];
@@ -34,7 +31,7 @@ std::vector<std::string> restartCommand(const std::string& scriptPath) {
   std::string interpreter = length > 0 && length < MAX_PATH
                                 ? joinPlatformPath(narrow(std::wstring_view(system, length)), "cmd.exe")
                                 : std::string("C:\\Windows\\System32\\cmd.exe");
-  return {interpreter, "/C", "start", "", scriptPath};
+  return {{interpreter, "/C", "start", "", handOver.Script}, windowsRestartEnvironment(handOver)};
 }
 
 }  // namespace platform

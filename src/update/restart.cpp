@@ -2,6 +2,7 @@
 
 #include "platform/detached_process.h"
 #include "platform/output_file.h"
+#include "platform/process_env.h"
 #include "platform/update_platform.h"
 
 namespace update {
@@ -11,17 +12,22 @@ platform::Expected<std::string> scheduleWindowsUpdate(const std::string& package
                                                       const std::string& updateDirectory,
                                                       processStarter start) {
   if (start == nullptr) start = platform::startDetachedProcess;
-  const std::string scriptPath = platform::joinPlatformPath(
-      platform::restartScriptFolder(updateDirectory), platform::restartScriptName);
-  const std::string startScript =
-      platform::joinPlatformPath(workingDirectory, platform::startScriptName);
-  const std::string script =
-      platform::restartScriptText(packageFolder, workingDirectory, startScript);
+  platform::restartHandOver handOver{
+      packageFolder,
+      workingDirectory,
+      platform::joinPlatformPath(workingDirectory, platform::startScriptName),
+      updateDirectory,
+      platform::joinPlatformPath(platform::restartScriptFolder(updateDirectory),
+                                 platform::restartScriptName),
+      platform::currentProcessId(),
+  };
 
-  if (platform::Status written = platform::writeWholeFile(scriptPath, script, 0644); !written) {
+  const std::string script = platform::restartScriptText(handOver);
+  if (platform::Status written = platform::writeWholeFile(handOver.Script, script, 0644); !written) {
     return platform::fail(written.error());
   }
-  if (platform::Status started = start(platform::restartCommand(scriptPath)); !started) {
+  const platform::restartLaunch launch = platform::restartCommand(handOver);
+  if (platform::Status started = start(launch.Command, launch.Environment); !started) {
     return platform::fail(started.error());
   }
   return std::string(platform::handOverMessage);

@@ -1,24 +1,29 @@
 // The hand-over to the restart script at the end of a self-update.
-// Tested by tests/update/restart_test.cpp.
+// Tested by tests/update/restart_posix_test.cpp.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/environment_entries.h"
 #include "platform/expected.h"
 
 namespace update {
 
-// Starts a program without waiting for it: platform::startDetachedProcess, or a recording fake
-// in tests.
-using processStarter = platform::Status (*)(const std::vector<std::string>& command);
+// Starts a program, with these variables set in its environment, without waiting for it:
+// platform::startDetachedProcess, or a recording fake in tests.
+using processStarter = platform::Status (*)(const std::vector<std::string>& command,
+                                            const std::vector<platform::environmentVariable>& environment);
 
-// Writes the restart script and starts it. The script waits two seconds, copies the contents of
-// `packageFolder` over `workingDirectory` and starts the start script there
-// (platform::startScriptName). It is written (created or truncated, mode 0644) as
-// platform::restartScriptName in platform::restartScriptFolder(updateDirectory) (the system's
-// temporary folder on Windows, the update's own private directory on POSIX) and started with
-// platform::restartCommand.
+// Writes the restart script and starts it. Once this process has ended (the script waits for
+// its id, at most about 30 s), the script copies the contents of `packageFolder` over
+// `workingDirectory` (retrying a failed copy), appends how that went to platform::updateLogName
+// there, removes `updateDirectory` with everything in it and starts the start script there
+// (platform::startScriptName), whether the copy succeeded or not. It is written (created or
+// truncated, mode 0644) as platform::restartScriptName in
+// platform::restartScriptFolder(updateDirectory) (the system's temporary folder on Windows, from
+// where the script removes itself; the update's own private directory on POSIX) and started
+// with platform::restartCommand.
 //
 // Returns platform::handOverMessage once the script runs. The caller must then end the process
 // right after answering the update request (Response::after = AfterResponse::exitProcess), so

@@ -1,7 +1,5 @@
 #include "update/self_update.h"
 
-#include <cerrno>
-
 #include "platform/directory_tree.h"
 #include "platform/process_env.h"
 #include "platform/system_error_text.h"
@@ -21,7 +19,8 @@ constexpr const char* updateDirectoryPrefix = "morvane-plugin-update-";
 constexpr const char* downloadedFileName = "plugin.zip";
 constexpr const char* extractionFolderName = "extract";
 
-// Removes the update's directory when the update fails; kept once the hand-over has begun.
+// Removes the update's directory when the update fails; once the hand-over has begun it is the
+// restart script's, which removes it after the copy.
 class updateDirectoryGuard {
  public:
   explicit updateDirectoryGuard(std::string path) : path_(std::move(path)) {}
@@ -67,7 +66,7 @@ platform::Expected<std::string> runSelfUpdate(std::string_view base) {
 
   const std::optional<std::string> workingDirectory = platform::currentDirectory();
   if (!workingDirectory) {
-    return platform::fail("getwd: " + platform::systemErrorReason(errno));
+    return platform::lastSystemFailure("getwd", ".");
   }
 
   auto handedOver = scheduleWindowsUpdate(packageFolder, *workingDirectory, *directory);

@@ -16,7 +16,8 @@ namespace update {
 // the update gets a new directory "morvane-plugin-update-*" in the system's temporary folder
 // (private to the user on POSIX) holding "plugin.zip" and the folder "extract"; on every failure
 // that directory is removed with everything in it before the error is returned. On success it
-// stays: the restart script copies from "extract/<package folder>" after its wait.
+// stays for the restart script, which copies from "extract/<package folder>" once this process
+// has ended and then removes the directory.
 // A package without the folder platform::updatePackageFolderName at its top fails with
 // "更新包结构不正确：<folder name>".
 platform::Expected<std::string> runSelfUpdate(std::string_view base);

@@ -269,8 +269,26 @@ class UpdateTest(unittest.TestCase):
         self.assertNothingLeft()
 
 
+UPDATE_LOG_LINE = r"\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} update: %s\n"
+COPIED = r"new files copied \(try 1\)"
+COPY_FAILED = "copying the new files failed 5 times, starting the plugin anyway"
+
+
+def wait_for_file(path, timeout):
+    """The file's text once it holds a whole line, or None after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path) as recorded:
+                text = recorded.read()
+            if text.endswith("\n"):
+                return text
+        time.sleep(0.1)
+    return None
+
+
 class SuccessfulUpdateTest(unittest.TestCase):
-    """A good package: the answer, the exit, and the restart script's copy and start."""
+    """A good package: the answer, the exit, and what the restart script does afterwards."""
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="update-e2e-ok-")
@@ -283,58 +301,51 @@ class SuccessfulUpdateTest(unittest.TestCase):
             out.write("old")
         with open(os.path.join(self.work, "notes.txt"), "w") as out:
             out.write("the user's own file")
-
-    def test_a_good_package_is_installed_and_started_after_the_service_ends(self):
-        port = free_port()
-        server = UpdateServer({})
-        self.addCleanup(server.stop)
+        self.port = free_port()
+        self.server = UpdateServer({})
+        self.addCleanup(self.server.stop)
         env = {name: None for name in PROXY_VARIABLES}
         env.update({"TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
-                    "LOCAL_PLUGIN_TRUSTED_ORIGINS": server.origin})
-        service = ServiceProcess(env=env, cwd=self.work, port=port)
-        service.start()
-        self.addCleanup(service.stop)
-        os_name = service.get("/api/health").json()["os"]
+                    "LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin})
+        self.service = ServiceProcess(env=env, cwd=self.work, port=self.port)
+        self.service.start()
+        self.addCleanup(self.service.stop)
+        os_name = self.service.get("/api/health").json()["os"]
         if os_name != "linux":
             self.skipTest("the restart script of this platform is checked on Linux only")
-        package_file, folder, message = platform_names(os_name)
+        self.package_file, self.folder, self.message = platform_names(os_name)
 
+    def update(self, entries):
+        """Serves a package of (name under the package folder, bytes, mode) entries and asks the
+        service to update from it; returns the answer."""
+        self.server.routes["/app/downloads/" + self.package_file] = (200, {}, package(
+            [(self.folder + "/", b"", 0o40755)] +
+            [(self.folder + "/" + name, data, mode) for name, data, mode in entries]))
+        answer = self.service.get("/api/update?base=" +
+                                  urllib.parse.quote(self.server.origin + "/app/"))
+        self.assertEqual(answer.status, 200, answer.body)
+        self.assertEqual(answer.json(), {"message": self.message, "ok": True, "updated": True,
+                                         "version": VERSION})
+        return answer
+
+    def assertLogged(self, outcome):
+        with open(os.path.join(self.work, "update.log")) as log:
+            self.assertRegex(log.read(), "^" + UPDATE_LOG_LINE % outcome + "$")
+
+    def test_a_good_package_is_installed_and_started_after_the_service_ends(self):
         # The new start script records that it ran, then brings the service up again on the same
         # port, which only works when nothing of the old process holds the listening socket.
         start_script = ('echo $$ > restarted.pid\n'
-                        'exec "$MORVANE_BINARY" %d\n' % port).encode()
-        server.routes["/app/downloads/" + package_file] = (200, {}, package([
-            (folder + "/", b"", 0o40755),
-            (folder + "/start-linux.sh", start_script, 0o100755),
-            (folder + "/data/settings.txt", b"new", 0o100644),
-            (folder + "/data/extra/added.txt", b"added", 0o100644),
-        ]))
-
+                        'exec "$MORVANE_BINARY" %d\n' % self.port).encode()
         sent = time.monotonic()
-        answer = service.get("/api/update?base=" + urllib.parse.quote(server.origin + "/app/"))
-        self.assertEqual(answer.status, 200, answer.body)
-        self.assertEqual(answer.json(), {"message": message, "ok": True, "updated": True,
-                                         "version": VERSION})
-        self.assertEqual(service.process.wait(timeout=10), 0)
-        self.assertLess(time.monotonic() - sent, 2, "the service must end before the script copies")
+        self.update([("start-linux.sh", start_script, 0o100755),
+                     ("data/settings.txt", b"new", 0o100644),
+                     ("data/extra/added.txt", b"added", 0o100644)])
+        self.assertEqual(self.service.process.wait(timeout=10), 0)
+        self.assertLess(time.monotonic() - sent, 2, "the service must end right after answering")
 
-        # What the service leaves behind: its update directory, with the package and the script.
-        [directory] = os.listdir(self.temporary)
-        self.assertTrue(directory.startswith("morvane-plugin-update-"), directory)
-        update_directory = os.path.join(self.temporary, directory)
-        self.assertEqual(sorted(os.listdir(update_directory)),
-                         ["extract", "morvane-plugin-update.sh", "plugin.zip"])
-        self.assertEqual(os.stat(update_directory).st_mode & 0o777, 0o700)
-
-        pid_file = os.path.join(self.work, "restarted.pid")
-        deadline = time.monotonic() + 30
-        pid_text = ""
-        while time.monotonic() < deadline and not pid_text.endswith("\n"):
-            time.sleep(0.1)
-            if os.path.exists(pid_file):
-                with open(pid_file) as recorded:
-                    pid_text = recorded.read()
-        self.assertTrue(pid_text.endswith("\n"), "the start script did not run")
+        pid_text = wait_for_file(os.path.join(self.work, "restarted.pid"), 30)
+        self.assertIsNotNone(pid_text, "the start script did not run")
         self.addCleanup(self.end_process, int(pid_text))
 
         with open(os.path.join(self.work, "data", "settings.txt")) as copied:
@@ -343,10 +354,13 @@ class SuccessfulUpdateTest(unittest.TestCase):
             self.assertEqual(copied.read(), "added")
         with open(os.path.join(self.work, "notes.txt")) as kept:
             self.assertEqual(kept.read(), "the user's own file")
-        self.assertFalse(os.path.exists(os.path.join(self.work, folder)))
+        self.assertFalse(os.path.exists(os.path.join(self.work, self.folder)))
+        self.assertLogged(COPIED)
+        # Nothing of the update is left: its directory, with the package and the script, is gone.
+        self.assertEqual(os.listdir(self.temporary), [])
 
         # The restarted service answers on the old port from the working directory.
-        again = ServiceProcess(port=port)  # not started here: only its request helper is used
+        again = ServiceProcess(port=self.port)  # not started here: only its request helper is used
         deadline = time.monotonic() + 20
         health = None
         while time.monotonic() < deadline:
@@ -357,6 +371,48 @@ class SuccessfulUpdateTest(unittest.TestCase):
                 time.sleep(0.1)
         self.assertIsNotNone(health, "the restarted service does not answer")
         self.assertEqual(health.json()["cwd"], self.work)
+
+    def test_the_copy_waits_until_the_old_process_is_gone(self):
+        # A process that has ended but not yet been collected by its parent is still in the
+        # process table under its id: as far as the script can tell, the old service is still
+        # ending. Nothing may be copied until it is gone.
+        self.update([("start-linux.sh", b"echo started > started.txt\n", 0o100755),
+                     ("data/settings.txt", b"new", 0o100644)])
+        held_until = time.monotonic() + 3
+        while time.monotonic() < held_until:
+            self.assertFalse(os.path.exists(os.path.join(self.work, "update.log")))
+            time.sleep(0.1)
+        with open(os.path.join(self.work, "data", "settings.txt")) as kept:
+            self.assertEqual(kept.read(), "old")
+        # Meanwhile the update's directory, private to the user, holds the package and the script.
+        [directory] = os.listdir(self.temporary)
+        self.assertTrue(directory.startswith("morvane-plugin-update-"), directory)
+        update_directory = os.path.join(self.temporary, directory)
+        self.assertEqual(sorted(os.listdir(update_directory)),
+                         ["extract", "morvane-plugin-update.sh", "plugin.zip"])
+        self.assertEqual(os.stat(update_directory).st_mode & 0o777, 0o700)
+        self.assertEqual(self.service.process.wait(timeout=10), 0)   # collects it
+
+        self.assertEqual(wait_for_file(os.path.join(self.work, "started.txt"), 10), "started\n")
+        with open(os.path.join(self.work, "data", "settings.txt")) as copied:
+            self.assertEqual(copied.read(), "new")
+        self.assertLogged(COPIED)
+        self.assertEqual(os.listdir(self.temporary), [])
+
+    def test_a_failed_copy_is_logged_and_the_start_script_still_runs(self):
+        # A program running from the working directory cannot be overwritten ("Text file busy").
+        busy = os.path.join(self.work, "busy-tool")
+        shutil.copy("/bin/sleep", busy)
+        holder = subprocess.Popen([busy, "60"])
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.update([("busy-tool", b"new tool", 0o100755),
+                     ("start-linux.sh", b"echo started > started.txt\n", 0o100755)])
+        self.assertEqual(self.service.process.wait(timeout=10), 0)
+
+        self.assertEqual(wait_for_file(os.path.join(self.work, "started.txt"), 30), "started\n")
+        self.assertLogged(COPY_FAILED)
+        self.assertEqual(os.listdir(self.temporary), [])
 
     @staticmethod
     def end_process(pid):

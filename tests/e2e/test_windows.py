@@ -12,6 +12,7 @@ answer for the same folder.
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -21,7 +22,7 @@ import unittest.mock
 import urllib.parse
 
 from service_process import ServiceProcess, binary_command, free_port
-from test_update import UpdateServer, package
+from test_update import COPIED, COPY_FAILED, UpdateServer, package, wait_for_file
 
 VERSION = "2026.06.14.8"
 CORS = {
@@ -36,14 +37,24 @@ def setUpModule():
         raise unittest.SkipTest("MORVANE_BINARY is not the Windows build")
 
 
+def wine_prefix():
+    return os.path.abspath(os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine"))
+
+
 def windows_path(path):
-    """The path of a Linux file as the service sees it under Wine."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+    """The path of a Linux file as the service sees it under Wine: on drive C: inside the Wine
+    prefix's drive_c, on drive Z: elsewhere."""
+    path = os.path.abspath(path)
+    drive_c = os.path.join(wine_prefix(), "drive_c")
+    if path.startswith(drive_c + os.sep):
+        return "C:" + path[len(drive_c):].replace("/", "\\")
+    return "Z:" + path.replace("/", "\\")
 
 
-def unix_processes_running(*words):
+def unix_processes_running(*words, environment=None):
     """Linux ids of the Wine processes whose Windows command line holds all these words (Wine
-    shows a program's Windows command line as its Linux one)."""
+    shows a program's Windows command line as its Linux one), and whose environment holds the
+    entry `environment` when given."""
     found = []
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
@@ -51,17 +62,38 @@ def unix_processes_running(*words):
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
                 text = cmdline.read().replace(b"\0", b" ").strip().decode("utf-8", "replace")
+            if not all(word in text for word in words):
+                continue
+            if environment is not None:
+                with open("/proc/%s/environ" % pid, "rb") as environ:
+                    if environment.encode() not in environ.read().split(b"\0"):
+                        continue
         except OSError:
             continue
-        if all(word in text for word in words):
-            found.append(int(pid))
+        found.append(int(pid))
     return found
+
+
+def kill_processes(pids):
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def start_windows_bat():
+    """The packaged start script, with the CR LF line ends it is shipped with."""
+    source = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "start-windows.bat")
+    with open(source, "rb") as text:
+        return text.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
 class WindowsService(ServiceProcess):
     """The .exe started by cmd with these Windows environment variables set (a value of "" makes
     the variable empty). The process object is cmd's, whose exit status is the service's.
-    start_script: a batch file that cmd runs instead of the .exe, with the same arguments."""
+    start_script: a batch file that cmd runs instead of the .exe, with the same arguments; a bare
+    file name is run from the working directory, as a double click in Explorer does."""
 
     def __init__(self, windows_env=None, args=None, cwd=None, port=None, env=None,
                  start_script=None):
@@ -71,7 +103,9 @@ class WindowsService(ServiceProcess):
 
     def start(self):
         runner, exe = binary_command()[:-1], binary_command()[-1]
-        program = windows_path(self.start_script or exe)
+        program = self.start_script or exe
+        # A bare name as ".\\name": Wine's cmd reads "start-windows.bat" as its start command.
+        program = windows_path(program) if os.path.dirname(program) else ".\\" + program
         # One word each: Wine quotes a word that holds a space and escapes quotes inside one
         # with a backslash, which cmd does not read. So values must be free of spaces.
         words = []
@@ -84,15 +118,17 @@ class WindowsService(ServiceProcess):
         self.banner = b"".join(self.process.stdout.readline() for _ in range(3))
         self.wait_until_listening(timeout=60)
 
+    def service_processes(self):
+        """Linux ids of the service's own process (the .exe, not cmd): its port is in its command
+        line or, when it is started without one, in its environment."""
+        name = os.path.basename(binary_command()[-1])
+        return (unix_processes_running(name, str(self.port)) +
+                unix_processes_running(name, environment="LOCAL_PLUGIN_PORT=%d" % self.port))
+
     def stop(self):
         # Ending cmd would leave the service running: end the service's own process.
         if self.process and self.process.poll() is None:
-            for pid in unix_processes_running(os.path.basename(binary_command()[-1]),
-                                              str(self.port)):
-                try:
-                    os.kill(pid, 9)
-                except ProcessLookupError:
-                    pass
+            kill_processes(self.service_processes())
         super().stop()
 
 
@@ -284,11 +320,8 @@ class StartScriptTest(unittest.TestCase):
         folder = os.path.join(root, "MorvaneLocalPlugin-Windows")
         os.makedirs(folder)
         shutil.copy(binary_command()[-1], os.path.join(folder, "morvane-local-plugin.exe"))
-        source = os.path.join(os.path.dirname(__file__), "..", "..", "packaging",
-                              "start-windows.bat")
-        with open(source, "rb") as text, open(os.path.join(folder, "start-windows.bat"),
-                                              "wb") as script:
-            script.write(text.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))
+        with open(os.path.join(folder, "start-windows.bat"), "wb") as script:
+            script.write(start_windows_bat())
         with WindowsService(start_script=os.path.join(folder, "start-windows.bat"),
                             cwd=root) as service:
             self.assertIn("当前系统：windows/amd64", service.banner.decode("utf-8"))
@@ -301,48 +334,101 @@ def windows_package(entries):
 
 
 class WindowsUpdateTest(unittest.TestCase):
-    """The update flow: the download, the hand-over to the restart script, and what the script
-    does once the service has ended."""
+    """The update flow as a Chinese Windows user meets it: the user folder, and with it the
+    temporary folder, under C:\\Users\\张三; the plugin unzipped into a folder whose name holds
+    Chinese characters, spaces, "&", "(", ")" and "%", and started there by its start script."""
 
     FOLDER = "MorvaneLocalPlugin-Windows/"
-    START = b'@echo off\r\necho started> "%~dp0started.txt"\r\n'
 
     def setUp(self):
-        # ASCII folders only: the restart script is UTF-8, and cmd reads a batch file in the
-        # console's code page, so a Chinese path in it would not survive.
-        self.root = tempfile.mkdtemp(prefix="windows-e2e-update-")
-        self.addCleanup(shutil.rmtree, self.root, True)
-        self.temporary = os.path.join(self.root, "tmp")
-        self.work = os.path.join(self.root, "work")
-        os.makedirs(self.temporary)
-        os.makedirs(os.path.join(self.work, "data"))
-        with open(os.path.join(self.work, "data", "settings.txt"), "w") as out:
-            out.write("old")
-        with open(os.path.join(self.work, "notes.txt"), "w") as out:
-            out.write("the user's own file")
+        self.profile = os.path.join(wine_prefix(), "drive_c", "users", "张三")
+        temporary_parent = os.path.join(self.profile, "AppData", "Local", "Temp")
+        documents = os.path.join(self.profile, "Documents")
+        os.makedirs(temporary_parent, exist_ok=True)
+        os.makedirs(documents, exist_ok=True)
+        self.temporary = tempfile.mkdtemp(prefix="e2e-", dir=temporary_parent)
+        self.addCleanup(shutil.rmtree, self.temporary, True)
+        unpacked = tempfile.mkdtemp(prefix="e2e-", dir=documents)
+        self.addCleanup(shutil.rmtree, unpacked, True)
+        self.plugin = os.path.join(unpacked, "张三的插件 & (新版) 100%")
+        os.makedirs(os.path.join(self.plugin, "data"))
+        shutil.copy(binary_command()[-1], os.path.join(self.plugin, "morvane-local-plugin.exe"))
+        self.write("start-windows.bat", start_windows_bat())
+        self.write("data/settings.txt", b"old")
+        self.write("notes.txt", b"the user's own file")
+
+        with open(binary_command()[-1], "rb") as exe:
+            new_program = exe.read()
         self.server = UpdateServer({path: (200, {}, body) for path, body in {
             "/app/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER, b""),
-                (self.FOLDER + "start-windows.bat", self.START),
+                (self.FOLDER + "morvane-local-plugin.exe", new_program),
+                (self.FOLDER + "start-windows.bat", start_windows_bat()),
                 (self.FOLDER + "data/settings.txt", b"new"),
                 (self.FOLDER + "data/extra/added.txt", b"added"),
+            ]),
+            "/held/downloads/morvane-local-plugin-windows.zip": windows_package([
+                (self.FOLDER + "holder.exe", b"new holder"),
+                (self.FOLDER + "data/settings.txt", b"new"),
             ]),
             "/slip/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER + "app.txt", b"ok"), ("..\\evil.txt", b"evil")]),
         }.items()})
         self.addCleanup(self.server.stop)
+
+    def start_plugin(self):
+        """The plugin started by its start script from its folder, its port in LOCAL_PLUGIN_PORT
+        as the restarted one will have it."""
         temporary = windows_path(self.temporary)
+        port = free_port()
         self.service = WindowsService(
-            windows_env={"TEMP": temporary, "TMP": temporary}, cwd=self.work,
-            env={"LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin})
+            windows_env={"USERPROFILE": windows_path(self.profile), "TEMP": temporary,
+                         "TMP": temporary},
+            env={"LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin,
+                 "LOCAL_PLUGIN_PORT": str(port)},
+            cwd=self.plugin, args=[], port=port, start_script="start-windows.bat")
         self.service.start()
         self.addCleanup(self.service.stop)
+        # The restarted service: found by its port, whoever started it.
+        self.addCleanup(lambda: kill_processes(self.service.service_processes()))
+
+    def write(self, name, data):
+        with open(os.path.join(self.plugin, name), "wb") as out:
+            out.write(data)
+
+    def read(self, name):
+        with open(os.path.join(self.plugin, name), "rb") as text:
+            return text.read()
 
     def update(self, base):
         return self.service.get("/api/update?version=2026.06.15&base=" +
                                 urllib.parse.quote(self.server.origin + base))
 
+    def assertHandedOver(self, answer):
+        self.assertEqual(answer.status, 200, answer.body)
+        self.assertEqual(answer.json(), {"message": "Windows 插件正在后台更新并重启。", "ok": True,
+                                         "updated": True, "version": VERSION})
+
+    def assertRestarted(self, outcome, timeout):
+        """The script's line in update.log, the start script run, the new service answering
+        from the plugin folder, and nothing of the update left in the temporary folder."""
+        log = wait_for_file(os.path.join(self.plugin, "update.log"), timeout)
+        self.assertIsNotNone(log, "the restart script wrote no update.log line")
+        # After cmd's own %date% %time%, whose form follows the system's locale.
+        self.assertRegex(log, r"^\S.* update: %s\r?\n$" % outcome)
+        health = None
+        deadline = time.monotonic() + 60
+        while health is None and time.monotonic() < deadline:
+            try:
+                health = self.service.get("/api/health", timeout=2)
+            except OSError:
+                time.sleep(0.2)
+        self.assertIsNotNone(health, "the restarted service does not answer")
+        self.assertEqual(health.json()["cwd"], windows_path(self.plugin))
+        self.assertEqual(os.listdir(self.temporary), [])
+
     def test_failed_updates_leave_nothing_and_the_service_runs_on(self):
+        self.start_plugin()
         cases = [("/missing", "下载更新包失败：HTTP 404"),
                  ("/slip", "更新包包含非法路径：..\\evil.txt")]
         for base, error in cases:
@@ -351,47 +437,30 @@ class WindowsUpdateTest(unittest.TestCase):
                 self.assertEqual((answer.status, answer.json()), (500, {"error": error}))
                 self.assertEqual(os.listdir(self.temporary), [])
         self.assertEqual(self.service.get("/api/health").status, 200)
-        self.assertFalse(os.path.exists(os.path.join(self.root, "evil.txt")))
 
-    def test_the_package_is_copied_over_the_working_directory_and_started(self):
-        answer = self.update("/app")
-        self.assertEqual(answer.status, 200, answer.body)
-        self.assertEqual(answer.json(), {"message": "Windows 插件正在后台更新并重启。", "ok": True,
-                                         "updated": True, "version": VERSION})
+    def test_the_package_is_copied_over_the_plugin_folder_and_started(self):
+        self.start_plugin()
+        self.assertHandedOver(self.update("/app"))
         self.assertEqual(self.service.process.wait(timeout=30), 0)
+        self.assertRestarted(COPIED, timeout=60)
+        self.assertEqual(self.read("data/settings.txt"), b"new")
+        self.assertEqual(self.read("data/extra/added.txt"), b"added")
+        self.assertEqual(self.read("notes.txt"), b"the user's own file")
 
-        # The restart script, byte for byte, in the temporary folder; the update's directory with
-        # the package and its unpacked folder beside it.
-        entries = sorted(os.listdir(self.temporary))
-        self.assertEqual(len(entries), 2, entries)
-        self.assertEqual(entries[1], "morvane-plugin-update.bat")
-        self.assertTrue(entries[0].startswith("morvane-plugin-update-"), entries)
-        update_directory = os.path.join(self.temporary, entries[0])
-        self.assertEqual(sorted(os.listdir(update_directory)), ["extract", "plugin.zip"])
-        package_folder = windows_path(os.path.join(update_directory, "extract",
-                                                   "MorvaneLocalPlugin-Windows"))
-        work = windows_path(self.work)
-        with open(os.path.join(self.temporary, "morvane-plugin-update.bat"), "rb") as script:
-            self.assertEqual(script.read().decode("utf-8"), (
-                "@echo off\n"
-                "timeout /t 2 /nobreak >nul\n"
-                'xcopy /E /Y /I "%s" "%s" >nul\n'
-                'start "" "%s\\start-windows.bat"\n') % (package_folder, work, work))
+    def test_a_copy_that_fails_is_logged_and_the_start_script_still_runs(self):
+        # A second program running from the plugin folder: Windows does not let a running
+        # program be overwritten, so every copy fails.
+        shutil.copy(binary_command()[-1], os.path.join(self.plugin, "holder.exe"))
+        holder = WindowsService(cwd=self.plugin, start_script="holder.exe")
+        holder.start()
+        self.addCleanup(holder.stop)
+        self.start_plugin()
+        self.addCleanup(lambda: kill_processes(unix_processes_running("holder.exe",
+                                                                      str(holder.port))))
 
-        # Wine has no timeout: the script goes straight on to xcopy and start.
-        marker = os.path.join(self.work, "started.txt")
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and not os.path.exists(marker):
-            time.sleep(0.2)
-        self.assertTrue(os.path.exists(marker), "start-windows.bat was not started")
-        with open(os.path.join(self.work, "start-windows.bat"), "rb") as copied:
-            self.assertEqual(copied.read(), self.START)
-        with open(os.path.join(self.work, "data", "settings.txt")) as copied:
-            self.assertEqual(copied.read(), "new")
-        with open(os.path.join(self.work, "data", "extra", "added.txt")) as copied:
-            self.assertEqual(copied.read(), "added")
-        with open(os.path.join(self.work, "notes.txt")) as kept:
-            self.assertEqual(kept.read(), "the user's own file")
+        self.assertHandedOver(self.update("/held"))
+        self.assertEqual(self.service.process.wait(timeout=30), 0)
+        self.assertRestarted(COPY_FAILED, timeout=120)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,16 @@
 #include "update/restart.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "platform/detached_process.h"
 #include "platform/restart_script_text.h"
 #include "platform/update_platform.h"
 #include "update_test_folder.h"
@@ -15,9 +21,29 @@ namespace {
 std::vector<std::vector<std::string>> startedCommands;
 platform::Status startResult;
 
-platform::Status recordStart(const std::vector<std::string>& command) {
+platform::Status recordStart(const std::vector<std::string>& command,
+                             const std::vector<platform::environmentVariable>& environment) {
   startedCommands.push_back(command);
+  EXPECT_TRUE(environment.empty());  // the POSIX script gets everything in its text and arguments
   return startResult;
+}
+
+// The id of a process that has ended and been collected.
+std::string endedProcessId() {
+  pid_t child = 0;
+  char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
+  EXPECT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv, nullptr), 0);
+  ::waitpid(child, nullptr, 0);
+  return std::to_string(child);
+}
+
+// Starts the real script as if the service had already ended: the script waits for the id it is
+// given, and this test process is still running.
+platform::Status startAfterTheServiceEnded(const std::vector<std::string>& command,
+                                           const std::vector<platform::environmentVariable>& environment) {
+  std::vector<std::string> ended = command;
+  ended.back() = endedProcessId();
+  return platform::startDetachedProcess(ended, environment);
 }
 
 class RestartTest : public testing::UpdateFolderTest {
@@ -29,15 +55,18 @@ class RestartTest : public testing::UpdateFolderTest {
   }
 };
 
-TEST_F(RestartTest, WritesTheScriptIntoTheUpdateDirectoryAndStartsIt) {
+TEST_F(RestartTest, WritesTheScriptIntoTheUpdateDirectoryAndStartsItWithTheServicesId) {
   const std::string script = pathOf(platform::restartScriptName);
   auto message = scheduleWindowsUpdate("/u/extract/P", "/work dir", folder(), recordStart);
   ASSERT_TRUE(message.ok()) << message.error();
   EXPECT_EQ(*message, platform::handOverMessage);
+  const std::string processId = std::to_string(::getpid());
   EXPECT_EQ(readFile(script),
-            platform::posixRestartScript("/u/extract/P", "/work dir", "/work dir/start-linux.sh"));
+            platform::posixRestartScript({"/u/extract/P", "/work dir", "/work dir/start-linux.sh",
+                                          folder(), script, static_cast<unsigned long>(::getpid())}));
   EXPECT_EQ(permissionsOf(script) & 0755, 0644u);
-  EXPECT_EQ(startedCommands, (std::vector<std::vector<std::string>>{{"/bin/sh", script}}));
+  EXPECT_EQ(startedCommands,
+            (std::vector<std::vector<std::string>>{{"/bin/sh", script, processId}}));
 }
 
 TEST_F(RestartTest, StartsNothingWhenTheScriptCannotBeWritten) {
@@ -57,21 +86,23 @@ TEST_F(RestartTest, PassesUpALaunchFailure) {
 
 // The real script, run by the real launcher, on paths that a shell would misread unquoted.
 TEST_F(RestartTest, TheScriptCopiesThePackageOverTheWorkingDirectoryThenStartsTheStartScript) {
-  const std::string package = pathOf("pack 'age' $HOME");
+  const std::string update = pathOf("update $(id)");
+  const std::string package = update + "/pack 'age' $HOME";
   const std::string work = pathOf("work; touch injected");
   std::filesystem::create_directories(package + "/sub");
   std::filesystem::create_directories(work + "/sub");
-  writeFile("pack 'age' $HOME/new.txt", "new");
-  writeFile("pack 'age' $HOME/.hidden", "hidden");
-  writeFile("pack 'age' $HOME/sub/deep.txt", "replaced");
-  writeFile("pack 'age' $HOME/start-linux.sh", "echo \"started in $(pwd)\" > started.txt\n");
+  writeFile("update $(id)/pack 'age' $HOME/new.txt", "new");
+  writeFile("update $(id)/pack 'age' $HOME/.hidden", "hidden");
+  writeFile("update $(id)/pack 'age' $HOME/sub/deep.txt", "replaced");
+  writeFile("update $(id)/pack 'age' $HOME/start-linux.sh",
+            "echo \"started in $(pwd)\" > started.txt\n");
   writeFile("work; touch injected/sub/deep.txt", "old");
   writeFile("work; touch injected/keep.txt", "kept");
 
   // The script starts the start script relative to the working directory it inherits.
   const std::string previous = std::filesystem::current_path().string();
   std::filesystem::current_path(work);
-  auto message = scheduleWindowsUpdate(package, work, folder());
+  auto message = scheduleWindowsUpdate(package, work, update, startAfterTheServiceEnded);
   std::filesystem::current_path(previous);
   ASSERT_TRUE(message.ok()) << message.error();
 
@@ -89,6 +120,11 @@ TEST_F(RestartTest, TheScriptCopiesThePackageOverTheWorkingDirectoryThenStartsTh
   EXPECT_FALSE(exists(work + "/" + std::filesystem::path(package).filename().string()));
   EXPECT_FALSE(exists(folder() + "/injected"));
   EXPECT_FALSE(exists(pathOf("work")));
+  // The update's directory, the script in it included, is gone; the log has one line.
+  EXPECT_FALSE(exists(update));
+  EXPECT_THAT(readFile(work + "/update.log"),
+              ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                      "update: new files copied \\(try 1\\)\n"));
 }
 
 }  // namespace
