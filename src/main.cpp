@@ -1,14 +1,14 @@
-// Entry point: choose the port, build the router, print the banner, serve until the listener
-// fails.
+// Entry point: choose the port, build the router and the caller policy, print the banner, serve
+// until the listener fails.
 #include <string>
 
 #include "platform/process_env.h"
 #include "platform/process_limits.h"
 #include "platform/process_signals.h"
 #include "service/caller_policy.h"
-#include "service/cors.h"
 #include "service/health_handler.h"
 #include "service/not_found_handler.h"
+#include "service/request_answer.h"
 #include "service/router.h"
 #include "service/scan_handler.h"
 #include "service/server.h"
@@ -22,16 +22,20 @@ int main(int argc, char** argv) {
                                                platform::environmentValue("LOCAL_PLUGIN_PORT"));
 
   service::Router router;
-  router.handle("/api/health", service::withCORS(service::healthHandler));
-  router.handle("/api/scan", service::withCORS(service::scanHandler));
-  router.handle("/api/update", service::withCORS(service::scriptRequestsOnly(update::updateHandler)));
-  router.handle("/", service::withCORS(service::notFoundHandler));
+  router.handle("/api/health", service::healthHandler);
+  router.handle("/api/scan", service::scanHandler);
+  router.handle("/api/update", update::updateHandler, service::RouteAccess::scriptRequestsOnly);
+  router.handle("/", service::notFoundHandler);
+  const service::CallerPolicy policy = service::CallerPolicy::fromSettings(port);
 
   const std::string address = service::listenHostPrefix + port;
   platform::writeStandardOutput(service::startupBanner(address, platform::buildOperatingSystem,
                                                        platform::buildArchitecture));
 
-  const std::string failure = service::serve("127.0.0.1", port, router);
+  const std::string failure =
+      service::serve("127.0.0.1", port, [&](const service::Request& request) {
+        return service::answerRequest(request, router, policy);
+      });
   platform::writeStandardError(platform::localDateTimeText() + " " + failure + "\n");
   platform::exitImmediately(1);
 }

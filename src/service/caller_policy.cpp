@@ -33,11 +33,16 @@ std::string_view allowedOriginsSetting(std::string_view environmentValue,
   return text::trimUnicodeWhiteSpace(environmentValue).empty() ? builtInValue : environmentValue;
 }
 
-const originPolicy& allowedOrigins() {
-  static const std::string environment = platform::environmentValue("LOCAL_PLUGIN_ALLOWED_ORIGINS");
-  static const originPolicy policy =
-      originPolicyFrom(allowedOriginsSetting(environment, MORVANE_DEFAULT_ALLOWED_ORIGINS));
-  return policy;
+CallerPolicy CallerPolicy::fromSettings(std::string port) {
+  const std::string environment = platform::environmentValue("LOCAL_PLUGIN_ALLOWED_ORIGINS");
+  return CallerPolicy(std::move(port), originPolicyFrom(allowedOriginsSetting(
+                                           environment, MORVANE_DEFAULT_ALLOWED_ORIGINS)));
+}
+
+std::optional<Response> CallerPolicy::refuseHost(const Request& request) const {
+  // A page on a rebound DNS name (evil.example resolving to 127.0.0.1) sends its own name.
+  if (!request.hasHeader("Host") || isLocalHost(request.header("Host"), port_)) return std::nullopt;
+  return forbidden("本地插件只接受发往本机地址的请求。");
 }
 
 bool isLocalHost(std::string_view host, std::string_view port) {
@@ -70,18 +75,10 @@ std::optional<std::string> allowOriginValue(const originPolicy& policy, const Re
   return origin;
 }
 
-void writeForbidden(Response& response, std::string message) {
-  writeJSON(response, 403, errorObject(std::move(message)));
+bool isScriptRequest(const Request& request) {
+  return !request.hasHeader("Sec-Fetch-Mode") || request.header("Sec-Fetch-Mode") == "cors";
 }
 
-Handler scriptRequestsOnly(Handler handler) {
-  return [handler = std::move(handler)](Response& response, const Request& request) {
-    if (request.hasHeader("Sec-Fetch-Mode") && request.header("Sec-Fetch-Mode") != "cors") {
-      writeForbidden(response, "本地插件只接受网页脚本发起的更新请求。");
-      return;
-    }
-    handler(response, request);
-  };
-}
+Response forbidden(std::string message) { return writeJSON(403, errorObject(std::move(message))); }
 
 }  // namespace service

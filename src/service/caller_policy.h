@@ -37,10 +37,6 @@ originPolicy originPolicyFrom(std::string_view setting);
 std::string_view allowedOriginsSetting(std::string_view environmentValue,
                                        std::string_view builtInValue);
 
-// The policy of this process, from LOCAL_PLUGIN_ALLOWED_ORIGINS or the built-in default, read
-// once; then only read.
-const originPolicy& allowedOrigins();
-
 // True when the Host header is absent, or names 127.0.0.1, localhost (any letter case) or [::1]
 // with the given port (a missing port is accepted only for port 80).
 bool isLocalHost(std::string_view host, std::string_view port);
@@ -50,10 +46,33 @@ bool isLocalHost(std::string_view host, std::string_view port);
 // request carries no Origin and the policy lists origins).
 std::optional<std::string> allowOriginValue(const originPolicy& policy, const Request& request);
 
-// Wraps a handler so that requests marked by the browser as not made by a script get 403.
-Handler scriptRequestsOnly(Handler handler);
+// False when the browser marks the request as not made by a script (Sec-Fetch-Mode present and
+// not "cors"): an image, a link or a form on some page.
+bool isScriptRequest(const Request& request);
 
-// Writes the 403 answer with the error object.
-void writeForbidden(Response& response, std::string message);
+// The 403 answer with the error object.
+Response forbidden(std::string message);
+
+// Who may call this process: the listening port that the Host must name, and the allowed origins.
+// Built once at start-up from the settings, then only read (any thread).
+class CallerPolicy {
+ public:
+  CallerPolicy(std::string port, originPolicy origins)
+      : port_(std::move(port)), origins_(std::move(origins)) {}
+
+  // The policy of this process: LOCAL_PLUGIN_ALLOWED_ORIGINS, or the origins the build names
+  // when that is unset or blank.
+  static CallerPolicy fromSettings(std::string port);
+
+  // 403 for a request whose Host names another machine than this one at this port.
+  std::optional<Response> refuseHost(const Request& request) const;
+
+  const std::string& port() const { return port_; }
+  const originPolicy& origins() const { return origins_; }
+
+ private:
+  std::string port_;
+  originPolicy origins_;
+};
 
 }  // namespace service

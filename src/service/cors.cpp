@@ -1,28 +1,23 @@
 #include "service/cors.h"
 
-#include "service/caller_policy.h"
-
 namespace service {
 
-Handler withCORS(Handler handler) {
-  return [handler = std::move(handler)](Response& response, const Request& request) {
-    const originPolicy& policy = allowedOrigins();
-    std::optional<std::string> allowOrigin = allowOriginValue(policy, request);
-    if (!allowOrigin) {
-      writeForbidden(response, "本地插件不接受来自这个网页的请求。");
-      return;
-    }
-    if (!allowOrigin->empty()) response.setHeader("Access-Control-Allow-Origin", *allowOrigin);
-    if (!policy.AnyOrigin) response.setHeader("Vary", "Origin");
-    response.setHeader("Access-Control-Allow-Methods", "GET, OPTIONS");
-    response.setHeader("Access-Control-Allow-Headers", "Content-Type");
-    if (request.method == "OPTIONS") {  // byte-exact: "options" is not a pre-flight
-      response.status = 204;
-      response.body.clear();
-      return;
-    }
-    handler(response, request);
-  };
+Response withCORS(Response answer, const std::string& allowOrigin, const originPolicy& origins) {
+  Response framed;
+  framed.status = answer.status;
+  framed.body = std::move(answer.body);
+  if (!allowOrigin.empty()) framed.setHeader("Access-Control-Allow-Origin", allowOrigin);
+  if (!origins.AnyOrigin) framed.setHeader("Vary", "Origin");
+  framed.setHeader("Access-Control-Allow-Methods", "GET, OPTIONS");
+  framed.setHeader("Access-Control-Allow-Headers", "Content-Type");
+  for (auto& [name, value] : answer.headers) framed.setHeader(name, std::move(value));
+  return framed;
+}
+
+Response preflightAnswer() {
+  Response answer;
+  answer.status = 204;
+  return answer;
 }
 
 }  // namespace service

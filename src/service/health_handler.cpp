@@ -6,7 +6,7 @@
 
 namespace service {
 
-void healthHandler(Response& response, const Request&) {
+Response healthHandler(const Request&) {
   json::Object health{
       {"ok", true},
       {"name", pluginName},
@@ -16,7 +16,7 @@ void healthHandler(Response& response, const Request&) {
       {"arch", platform::buildArchitecture},
       {"cwd", platform::currentDirectory().value_or("")},
   };
-  writeJSON(response, 200, health);
+  return writeJSON(200, health);
 }
 
 }  // namespace service

@@ -7,6 +7,6 @@ namespace service {
 // Answers 200 with the health object (arch, cwd, name, ok, os, runtime, version) whatever the
 // method; "cwd" is empty when the working directory cannot be read. The hub page calls it to
 // detect that the service runs.
-void healthHandler(Response& response, const Request& request);
+Response healthHandler(const Request& request);
 
 }  // namespace service

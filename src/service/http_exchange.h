@@ -1,8 +1,9 @@
-// One HTTP request and the answer being built for it, free of sockets so that handlers, the router
-// and the cross-origin wrapper can be tested as plain functions.
+// One HTTP request, its answer and what becomes of it, free of sockets so that handlers, the
+// router and the caller checks can be tested as plain functions.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,18 +25,10 @@ struct Request {
   bool hasHeader(std::string_view name) const;
 };
 
-// What the server does once the answer has been written (or failed to be written).
-enum class AfterResponse {
-  keepServing,
-  exitProcess,  // end the process with status 0: the update hand-over has started the restarter
-  closeUnanswered,  // the caller has gone: write nothing and close the connection
-};
-
 struct Response {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // in the order first set
-  std::string body;
-  AfterResponse after = AfterResponse::keepServing;
+  std::string body;  // framing (Content-Length, HEAD, keep-alive) is the server's, not set here
 
   // Sets a header, replacing any earlier value of the same name (letter case ignored).
   void setHeader(std::string_view name, std::string value);
@@ -43,8 +36,34 @@ struct Response {
   const std::string* header(std::string_view name) const;
 };
 
-// A request handler fills in the response; it never throws for expected failures: every
-// failure is an answer. (An unexpected exception ends only its own connection.)
-using Handler = std::function<void(Response&, const Request&)>;
+// What becomes of a request once its handler has run. Most handlers only answer; a Response
+// converts to that outcome. Two endpoints have more to say: a scan whose caller has gone answers
+// nothing, and an update that has handed over ends the process once its answer is written.
+class [[nodiscard]] Outcome {
+ public:
+  Outcome(Response answer) : answer_(std::move(answer)) {}  // NOLINT: answering is the usual case
+
+  // Nothing is written and the connection is closed: the caller has gone.
+  static Outcome callerGone() { return Outcome(); }
+  // The answer is written, and then the process ends with status 0, also when writing failed.
+  static Outcome answerThenEndProcess(Response answer) {
+    Outcome outcome(std::move(answer));
+    outcome.endProcess_ = true;
+    return outcome;
+  }
+
+  std::optional<Response>& answer() { return answer_; }
+  const std::optional<Response>& answer() const { return answer_; }
+  bool endsProcess() const { return endProcess_; }
+
+ private:
+  Outcome() = default;
+  std::optional<Response> answer_;
+  bool endProcess_ = false;
+};
+
+// A request handler: every expected failure is an answer; it never throws for one. (An
+// unexpected exception ends only its own connection.)
+using Handler = std::function<Outcome(const Request&)>;
 
 }  // namespace service

@@ -98,11 +98,12 @@ std::string encode(const Value& value) {
 
 namespace service {
 
-void writeJSON(Response& response, int status, const json::Value& value) {
+Response writeJSON(int status, const json::Value& value) {
+  Response response;
+  response.status = status;
   response.body = json::encode(value);
   response.setHeader("Content-Type", "application/json; charset=utf-8");
-  response.setHeader("Content-Length", std::to_string(response.body.size()));
-  response.status = status;
+  return response;
 }
 
 json::Value errorObject(std::string message) {

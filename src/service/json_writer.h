@@ -48,9 +48,9 @@ std::string encode(const Value& value);
 
 namespace service {
 
-// Sets Content-Type "application/json; charset=utf-8", the status and the body. (The server
-// derives Content-Length from the body.) Every handler calls it exactly once, as its last step.
-void writeJSON(Response& response, int status, const json::Value& value);
+// The answer with this status and the value as its body, Content-Type
+// "application/json; charset=utf-8". Every endpoint answers through it.
+Response writeJSON(int status, const json::Value& value);
 
 // The error object: {"error": message}.
 json::Value errorObject(std::string message);

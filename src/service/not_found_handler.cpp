@@ -4,8 +4,8 @@
 
 namespace service {
 
-void notFoundHandler(Response& response, const Request&) {
-  writeJSON(response, 404, errorObject("本地插件接口不存在。"));
+Response notFoundHandler(const Request&) {
+  return writeJSON(404, errorObject("本地插件接口不存在。"));
 }
 
 }  // namespace service

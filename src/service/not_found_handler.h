@@ -5,6 +5,6 @@
 namespace service {
 
 // Answers 404 with the error object "本地插件接口不存在。": every path that is not an endpoint.
-void notFoundHandler(Response& response, const Request& request);
+Response notFoundHandler(const Request& request);
 
 }  // namespace service

@@ -1,123 +1,36 @@
 #include "service/router.h"
 
-#include <vector>
-
 #include "service/json_writer.h"
+#include "service/redirect_answer.h"
+#include "service/url_path.h"
 
 namespace service {
 
-void Router::handle(std::string pattern, Handler handler) {
-  routes_.emplace_back(std::move(pattern), std::move(handler));
+void Router::handle(std::string pattern, Handler handler, RouteAccess access) {
+  routes_.emplace_back(std::move(pattern), Route{std::move(handler), access});
 }
 
-std::string cleanUrlPath(std::string_view path) {
-  std::vector<std::string_view> segments;
-  size_t position = 0;
-  while (position <= path.size()) {
-    size_t slash = path.find('/', position);
-    if (slash == std::string_view::npos) slash = path.size();
-    std::string_view segment = path.substr(position, slash - position);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
-    }
-    position = slash + 1;
-  }
-  std::string clean = "/";
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) clean.push_back('/');
-    clean.append(segments[i]);
-  }
-  if (!path.empty() && path.back() == '/' && clean != "/") clean.push_back('/');
-  return clean;
-}
-
-bool decodeUrlPath(std::string_view raw, std::string& decoded) {
-  auto hex = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  decoded.clear();
-  decoded.reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '%') {
-      decoded.push_back(raw[i]);
-      continue;
-    }
-    if (i + 2 >= raw.size() || hex(raw[i + 1]) < 0 || hex(raw[i + 2]) < 0) return false;
-    decoded.push_back(static_cast<char>(hex(raw[i + 1]) * 16 + hex(raw[i + 2])));
-    i += 2;
-  }
-  return true;
-}
-
-std::string escapeUrlPath(std::string_view path) {
-  static constexpr char hexDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : path) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                      (byte >= '0' && byte <= '9') || std::string_view("-._~/!$&'()*+,;=:@").find(c) !=
-                                                          std::string_view::npos;
-    if (unreserved) {
-      out.push_back(c);
-    } else {
-      out.push_back('%');
-      out.push_back(hexDigits[byte >> 4]);
-      out.push_back(hexDigits[byte & 0xF]);
-    }
-  }
-  return out;
-}
-
-static void writeRedirect(Response& response, const std::string& location) {
-  std::string escaped;
-  for (char c : location) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&#34;"; break;
-      default: escaped.push_back(c);
-    }
-  }
-  response.status = 301;
-  response.setHeader("Location", location);
-  response.setHeader("Content-Type", "text/html; charset=utf-8");
-  response.body = "<a href=\"" + escaped + "\">Moved Permanently</a>.\n";
-  response.setHeader("Content-Length", std::to_string(response.body.size()));
-}
-
-void Router::serve(Response& response, const Request& request) const {
+std::variant<const Route*, Response> Router::find(const Request& request) const {
   std::string path;
   if (!decodeUrlPath(request.path, path) || path.empty() || path.front() != '/') {
-    writeJSON(response, 400, errorObject("Bad Request"));
-    return;
+    return writeJSON(400, errorObject("Bad Request"));
   }
-  std::string clean = cleanUrlPath(path);
+  const std::string clean = cleanUrlPath(path);
   if (clean != path) {
     std::string location = escapeUrlPath(clean);
     if (!request.query.empty()) location += "?" + request.query;
-    writeRedirect(response, location);
-    return;
+    return redirectAnswer(location);
   }
-  const Handler* catchAll = nullptr;
-  for (const auto& [pattern, handler] : routes_) {
+  const Route* catchAll = nullptr;
+  for (const auto& [pattern, route] : routes_) {
     if (pattern == "/") {
-      if (!catchAll) catchAll = &handler;
+      if (!catchAll) catchAll = &route;
     } else if (pattern == path) {
-      handler(response, request);
-      return;
+      return &route;
     }
   }
-  if (catchAll) {
-    (*catchAll)(response, request);
-  } else {
-    writeJSON(response, 404, errorObject("Not Found"));
-  }
+  if (catchAll) return catchAll;
+  return writeJSON(404, errorObject("Not Found"));
 }
 
 }  // namespace service

@@ -1,39 +1,39 @@
-// Routes a request by its path: exact patterns match only their own path, letter case included;
-// the pattern "/" catches every other path. A path that is not in clean form (repeated slashes,
-// "." or ".." segments) is answered by the router itself with 301 to the cleaned path, the query
-// kept; no handler runs then. Complete before serving starts, then only read (thread-safe).
+// Finds the route of a request by its path: exact patterns match only their own path, letter case
+// included; the pattern "/" catches every other path. A path that is not in clean form (repeated
+// slashes, "." or ".." segments) gets the router's own answer, 301 to the cleaned path with the
+// query kept, and no route. Complete before serving starts, then only read (thread-safe).
 // Tested by tests/service/router_test.cpp.
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "service/http_exchange.h"
 
 namespace service {
 
-class Router {
- public:
-  // Registers a handler; "/" is the catch-all, any other pattern matches its exact path.
-  void handle(std::string pattern, Handler handler);
+// Who may reach a route: any caller, or only requests that a browser does not mark as made by
+// something other than a script (an image or a link on any page must not start an update).
+enum class RouteAccess { anyRequest, scriptRequestsOnly };
 
-  // Answers one request. A path that cannot be decoded gets 400.
-  void serve(Response& response, const Request& request) const;
-
- private:
-  std::vector<std::pair<std::string, Handler>> routes_;  // in registration order
+struct Route {
+  Handler handler;
+  RouteAccess access = RouteAccess::anyRequest;
 };
 
-// The clean form of a decoded URL path: one leading "/", no repeated slashes, no "." segments,
-// each ".." removing the segment before it, a trailing "/" kept when the path had one.
-std::string cleanUrlPath(std::string_view path);
+class Router {
+ public:
+  // Registers a route; "/" is the catch-all, any other pattern matches its exact path.
+  void handle(std::string pattern, Handler handler, RouteAccess access = RouteAccess::anyRequest);
 
-// Percent-decodes a URL path; false when an escape is malformed.
-bool decodeUrlPath(std::string_view raw, std::string& decoded);
+  // The route for the request's path, or the router's own answer: 400 for a path that cannot be
+  // decoded, 301 for one that is not clean, 404 when nothing matches and there is no catch-all.
+  std::variant<const Route*, Response> find(const Request& request) const;
 
-// The escaped form of a decoded path for a Location header.
-std::string escapeUrlPath(std::string_view path);
+ private:
+  std::vector<std::pair<std::string, Route>> routes_;  // in registration order
+};
 
 }  // namespace service

@@ -24,37 +24,31 @@ json::Value rowValue(library::novelRow& row) {
 
 }  // namespace
 
-void scanHandler(Response& response, const Request& request) {
+Outcome scanHandler(const Request& request) {
   const std::string query = firstQueryValue(request.query, "path");
   const std::string path(text::trimUnicodeWhiteSpace(query));
   if (path.empty()) {
-    writeJSON(response, 400, errorObject("请输入本地小说文件夹路径。"));
-    return;
+    return writeJSON(400, errorObject("请输入本地小说文件夹路径。"));
   }
   platform::Expected<std::string> folder = expandPath(path);
   if (!folder.ok()) {
-    writeJSON(response, 400, errorObject(folder.error()));
-    return;
+    return writeJSON(400, errorObject(folder.error()));
   }
   if (!platform::isDirectory(*folder)) {
-    writeJSON(response, 400, errorObject("本地文件夹不存在：" + *folder));
-    return;
+    return writeJSON(400, errorObject("本地文件夹不存在：" + *folder));
   }
   // A caller that goes away, while waiting or while its scan runs, gets nothing: its scan stops
   // and its place is free for those who still wait.
   std::optional<ScanQueue::Turn> turn = scanQueue().waitForTurn(request.callerGone);
   std::optional<std::vector<library::novelRow>> rows;
   if (turn) rows = library::scanFolder(*folder, request.callerGone);
-  if (!rows) {
-    response.after = AfterResponse::closeUnanswered;
-    return;
-  }
+  if (!rows) return Outcome::callerGone();
   json::Array items;
   items.reserve(rows->size());
   for (library::novelRow& row : *rows) items.push_back(rowValue(row));
   const int64_t count = static_cast<int64_t>(items.size());
-  writeJSON(response, 200,
-            json::Object{{"count", count}, {"folder", *folder}, {"items", std::move(items)}});
+  return writeJSON(200,
+                   json::Object{{"count", count}, {"folder", *folder}, {"items", std::move(items)}});
 }
 
 }  // namespace service

@@ -9,7 +9,7 @@ namespace service {
 // ("请输入本地小说文件夹路径。"), cannot be expanded (the failure's text) or is not an existing
 // folder ("本地文件夹不存在：" + the expanded path). Only reads the disk. Waits for its turn in
 // scanQueue(); when the caller goes away first, or during the scan, nothing is answered
-// (AfterResponse::closeUnanswered).
-void scanHandler(Response& response, const Request& request);
+// (Outcome::callerGone).
+Outcome scanHandler(const Request& request);
 
 }  // namespace service

@@ -1,5 +1,5 @@
 // The connection loop on Boost.Beast (synchronous, one thread per connection). Request logic
-// stays in the router and handlers, which see only Request and Response.
+// stays in answerRequest and the handlers, which see only Request, Response and Outcome.
 #include "service/server.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -16,7 +16,6 @@
 #include "platform/process_env.h"
 #include "platform/socket_wait.h"
 #include "service/accept_backoff.h"
-#include "service/caller_policy.h"
 #include "service/deadline_stream.h"
 #include "service/discard_body.h"
 
@@ -63,17 +62,17 @@ Request toRequest(const RequestHead& message) {
   return request;
 }
 
-// Writes the answer; false when the client has gone.
-bool writeResponse(tcp::socket& socket, const Response& answer, bool headOnly, bool keepAlive) {
+// Writes the answer; false when the client has gone. The framing of every answer is decided
+// here: Content-Length from the body (none for a status that has no body), the body left out for
+// HEAD, and keep-alive as the request asked.
+bool writeResponse(tcp::socket& socket, Response& answer, bool headOnly, bool keepAlive) {
   http::response<http::string_body> message{static_cast<http::status>(answer.status), 11};
   for (const auto& [name, value] : answer.headers) message.set(name, value);
   message.keep_alive(keepAlive);
   const bool bodiless = answer.status == 204 || answer.status == 304 || answer.status < 200;
   if (!bodiless) {
-    if (!answer.header("Content-Length")) {
-      message.set(http::field::content_length, std::to_string(answer.body.size()));
-    }
-    if (!headOnly) message.body() = answer.body;
+    message.set(http::field::content_length, std::to_string(answer.body.size()));
+    if (!headOnly) message.body() = std::move(answer.body);
   }
   beast::error_code error;
   http::response_serializer<http::string_body> serializer{message};
@@ -115,7 +114,7 @@ bool isClosedByPeer(const beast::error_code& error) {
          error == asio::error::connection_aborted;
 }
 
-void serveConnection(tcp::socket socket, const Router& router, const std::string& port) {
+void serveConnection(tcp::socket socket, const RequestHandler& answer) {
   const auto accepted = DeadlineStream::clock::now();
   const auto handle = static_cast<platform::SocketHandle>(socket.native_handle());
   beast::error_code error;
@@ -165,14 +164,9 @@ void serveConnection(tcp::socket socket, const Router& router, const std::string
     const RequestHead& message = parser.get();
     Request request = toRequest(message);
     request.callerGone = [handle] { return platform::peerHasClosed(handle); };
-    Response answer;
+    std::optional<Outcome> outcome;
     try {
-      // Before routing: a page on a rebound DNS name must not even get the redirect.
-      if (request.hasHeader("Host") && !isLocalHost(request.header("Host"), port)) {
-        writeForbidden(answer, "本地插件只接受发往本机地址的请求。");
-      } else {
-        router.serve(answer, request);
-      }
+      outcome.emplace(answer(request));
     } catch (const std::exception& fault) {
       logLine("handler fault serving " + remote + " " + request.path + ": " + fault.what());
       break;
@@ -180,10 +174,11 @@ void serveConnection(tcp::socket socket, const Router& router, const std::string
       logLine("handler fault serving " + remote + " " + request.path);
       break;
     }
-    if (answer.after == AfterResponse::closeUnanswered) break;
+    if (!outcome->answer()) break;  // the caller has gone
     const bool keepAlive = parser.keep_alive();
-    const bool written = writeResponse(socket, answer, message.method() == http::verb::head, keepAlive);
-    if (answer.after == AfterResponse::exitProcess) {
+    const bool written =
+        writeResponse(socket, *outcome->answer(), message.method() == http::verb::head, keepAlive);
+    if (outcome->endsProcess()) {
       socket.shutdown(tcp::socket::shutdown_send, error);
       platform::exitImmediately(0);
     }
@@ -194,9 +189,9 @@ void serveConnection(tcp::socket socket, const Router& router, const std::string
 }
 
 // The connection's own thread; whatever escapes a connection ends only that connection.
-void connectionThread(tcp::socket socket, const Router& router, const std::string& port) {
+void connectionThread(tcp::socket socket, const RequestHandler& answer) {
   try {
-    serveConnection(std::move(socket), router, port);
+    serveConnection(std::move(socket), answer);
   } catch (const std::exception& fault) {
     logLine(std::string("connection fault: ") + fault.what());
   } catch (...) {
@@ -219,7 +214,7 @@ bool parsePort(const std::string& text, unsigned short& port) {
 
 }  // namespace
 
-std::string serve(const std::string& host, const std::string& port, const Router& router) {
+std::string serve(const std::string& host, const std::string& port, const RequestHandler& answer) {
   const std::string address = host + ":" + port;
   unsigned short portNumber = 0;
   if (!parsePort(port, portNumber)) return "listen tcp " + address + ": invalid port";
@@ -264,7 +259,7 @@ std::string serve(const std::string& host, const std::string& port, const Router
       return "accept tcp " + address + ": " + error.message();
     }
     try {
-      std::thread(connectionThread, std::move(socket), std::cref(router), port).detach();
+      std::thread(connectionThread, std::move(socket), std::cref(answer)).detach();
       backoff.succeeded();
     } catch (const std::system_error& fault) {
       // No thread for it (the system's limit of threads or memory): this caller's connection is

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <string>
 
-#include "service/router.h"
+#include <functional>
+
+#include "service/http_exchange.h"
 
 namespace service {
 
@@ -20,8 +22,12 @@ inline constexpr std::chrono::seconds requestHeadTimeLimit{30};
 inline constexpr std::chrono::seconds requestBodyStallLimit{30};
 inline constexpr std::chrono::seconds connectionIdleLimit{120};
 
-// Opens the listener on host:port and serves until it fails. Returns the failure's text
-// (for example "listen tcp 127.0.0.1:8766: bind: Address already in use").
-std::string serve(const std::string& host, const std::string& port, const Router& router);
+// What the server asks for each request: the outcome to frame and write (answerRequest).
+using RequestHandler = std::function<Outcome(const Request&)>;
+
+// Opens the listener on host:port and serves until it fails; `answer` is called on many threads
+// at once and must live as long as the process. Returns the failure's text (for example
+// "listen tcp 127.0.0.1:8766: bind: Address already in use").
+std::string serve(const std::string& host, const std::string& port, const RequestHandler& answer);
 
 }  // namespace service

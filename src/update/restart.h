@@ -26,7 +26,7 @@ using processStarter = platform::Status (*)(const std::vector<std::string>& comm
 // with platform::restartCommand.
 //
 // Returns platform::handOverMessage once the script runs. The caller must then end the process
-// right after answering the update request (Response::after = AfterResponse::exitProcess), so
+// right after answering the update request (Outcome::answerThenEndProcess), so
 // the script finds the old program gone. Fails, having started nothing, when the script cannot be
 // written; fails with the launcher's message when it cannot be started (the script stays).
 platform::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,

@@ -51,19 +51,17 @@ class updateTurn {
 
 }  // namespace
 
-void updateHandler(service::Response& response, const service::Request& request) {
+service::Outcome updateHandler(const service::Request& request) {
   const std::string base = trimmedQueryValue(request, "base");
   const std::string version = trimmedQueryValue(request, "version");
 
   // A plain comparison of bytes, not of numbers: 2026.06.14.10 is not newer than 2026.06.14.8.
   if (!version.empty() && std::string_view(version) <= std::string_view(service::pluginVersion)) {
-    service::writeJSON(response, 200, successBody("当前插件已经是最新版本。", false));
-    return;
+    return service::writeJSON(200, successBody("当前插件已经是最新版本。", false));
   }
 
   if (updateRunning.exchange(true)) {
-    service::writeJSON(response, 409, service::errorObject("插件正在更新，请稍候，不要重复点击。"));
-    return;
+    return service::writeJSON(409, service::errorObject("插件正在更新，请稍候，不要重复点击。"));
   }
   updateTurn turn;
   platform::Expected<std::string> handedOver = platform::fail("");
@@ -74,12 +72,12 @@ void updateHandler(service::Response& response, const service::Request& request)
     handedOver = platform::fail(fault.what());
   }
   if (!handedOver) {
-    service::writeJSON(response, 500, service::errorObject(handedOver.error()));
-    return;
+    return service::writeJSON(500, service::errorObject(handedOver.error()));
   }
   turn.handedOver();
-  service::writeJSON(response, 200, successBody(std::move(*handedOver), true));
-  response.after = service::AfterResponse::exitProcess;
+  // The restart script waits for this process to end: it ends once the answer is written.
+  return service::Outcome::answerThenEndProcess(
+      service::writeJSON(200, successBody(std::move(*handedOver), true)));
 }
 
 }  // namespace update

@@ -1,5 +1,5 @@
 // GET /api/update: the page asks the service to update itself to a newer version.
-// Tested by tests/update/update_handler_test.cpp and tests/e2e/test_update.py.
+// Tested by tests/update/update_handler_posix_test.cpp and tests/e2e/test_update.py.
 #pragma once
 
 #include "service/http_exchange.h"
@@ -10,10 +10,10 @@ namespace update {
 // A version that is given and not greater, byte by byte, than pluginVersion answers 200 with
 // "当前插件已经是最新版本。" and "updated" false, and nothing is fetched. Otherwise the update
 // runs (runSelfUpdate with the base, or defaultUpdateBase when it is empty): a failure answers
-// 500 with {"error": text}; a hand-over answers 200 with its message and "updated" true, and
-// arms the exit, so the process ends with status 0 once that answer has been written. While an
+// 500 with {"error": text}; a hand-over answers 200 with its message and "updated" true, and the
+// outcome ends the process with status 0 once that answer has been written. While an
 // update runs, another request that would download is answered 409 with
 // "插件正在更新，请稍候，不要重复点击。".
-void updateHandler(service::Response& response, const service::Request& request);
+service::Outcome updateHandler(const service::Request& request);
 
 }  // namespace update

@@ -45,23 +45,30 @@ TEST(CallerPolicyTest, TheEnvironmentOverridesTheBuiltInOriginsUnlessBlank) {
   EXPECT_EQ(allowedOriginsSetting("http://127.0.0.1:3000", "*"), "http://127.0.0.1:3000");
 }
 
-TEST(CallerPolicyTest, OnlyScriptRequestsReachTheUpdate) {
+TEST(CallerPolicyTest, ScriptRequestsAreThoseTheBrowserDoesNotMarkOtherwise) {
   const std::pair<const char*, bool> cases[] = {
       {nullptr, true}, {"cors", true}, {"no-cors", false}, {"navigate", false}, {"same-origin", false},
   };
-  for (const auto& [mode, reaches] : cases) {
-    bool called = false;
-    Handler guarded = scriptRequestsOnly([&](Response& response, const Request&) {
-      called = true;
-      response.status = 200;
-    });
+  for (const auto& [mode, script] : cases) {
     Request request;
     if (mode) request.headers.emplace_back("sec-fetch-mode", mode);
-    Response response;
-    guarded(response, request);
-    EXPECT_EQ(called, reaches) << (mode ? mode : "absent");
-    EXPECT_EQ(response.status, reaches ? 200 : 403);
+    EXPECT_EQ(isScriptRequest(request), script) << (mode ? mode : "absent");
   }
+}
+
+TEST(CallerPolicyTest, RefusesAForeignHostWithTheErrorObject) {
+  const CallerPolicy policy("8766", originPolicyFrom("*"));
+  auto hostOf = [&](const char* host) {
+    Request request;
+    if (host) request.headers.emplace_back("host", host);
+    return policy.refuseHost(request);
+  };
+  EXPECT_FALSE(hostOf(nullptr));  // HTTP/1.0 without a Host: not a browser page
+  EXPECT_FALSE(hostOf("localhost:8766"));
+  const std::optional<Response> refusal = hostOf("evil.example:8766");
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->status, 403);
+  EXPECT_EQ(refusal->body, "{\"error\":\"本地插件只接受发往本机地址的请求。\"}");
 }
 
 }  // namespace

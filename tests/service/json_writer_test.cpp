@@ -40,12 +40,12 @@ TEST(JsonWriterTest, ObjectsSortKeysRecordsKeepOrder) {
 }
 
 TEST(JsonWriterTest, WriteJsonSetsHeadersStatusAndExactBody) {
-  Response response;
-  writeJSON(response, 404, errorObject("本地插件接口不存在。"));
+  const Response response = writeJSON(404, errorObject("本地插件接口不存在。"));
   EXPECT_EQ(response.status, 404);
   EXPECT_EQ(response.body, "{\"error\":\"本地插件接口不存在。\"}");
-  EXPECT_EQ(*response.header("content-type"), "application/json; charset=utf-8");
-  EXPECT_EQ(*response.header("Content-Length"), std::to_string(response.body.size()));
+  EXPECT_EQ(response.headers,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Content-Type", "application/json; charset=utf-8"}}));  // framing is the server's
 }
 
 }  // namespace

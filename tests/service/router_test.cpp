@@ -2,81 +2,67 @@
 
 #include <gtest/gtest.h>
 
-#include "service/cors.h"
-
 namespace service {
 namespace {
 
-TEST(RouterTest, CleanUrlPath) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/", "/"},
-      {"/api/health", "/api/health"},
-      {"/api/health/", "/api/health/"},
-      {"//api//health", "/api/health"},
-      {"/api/./health", "/api/health"},
-      {"/api/x/../health", "/api/health"},
-      {"/../..", "/"},
-      {"/a/b/..", "/a"},
-      {"/a/b/../", "/a/"},
-      {"/a/.", "/a"},
-      {"/./", "/"},
-  };
-  for (const auto& [path, clean] : cases) EXPECT_EQ(cleanUrlPath(path), clean) << path;
+// A router whose handlers answer with their own pattern as the body.
+Router patternEchoingRouter(bool catchAll = true) {
+  Router router;
+  for (const char* pattern : {"/api/health", "/api/scan", "/"}) {
+    if (!catchAll && std::string_view(pattern) == "/") continue;
+    router.handle(pattern, [pattern](const Request&) {
+      Response response;
+      response.body = pattern;
+      return response;
+    });
+  }
+  return router;
 }
 
-struct RecordingRouter {
-  std::vector<std::string> calls;
-  Router router;
-  RecordingRouter() {
-    for (const char* pattern : {"/api/health", "/api/scan", "/"}) {
-      router.handle(pattern, withCORS([this, pattern](Response& response, const Request&) {
-        calls.push_back(pattern);
-        response.status = 200;
-      }));
-    }
-  }
-  Response serve(std::string method, std::string path, std::string query = "") {
-    Request request;
-    request.method = std::move(method);
-    request.path = std::move(path);
-    request.query = std::move(query);
-    Response response;
-    router.serve(response, request);
-    return response;
-  }
-};
+Request requestFor(std::string path, std::string query = "") {
+  Request request;
+  request.method = "GET";
+  request.path = std::move(path);
+  request.query = std::move(query);
+  return request;
+}
 
-TEST(RouterTest, ExactMatchCatchAllAndRedirect) {
+TEST(RouterTest, ExactMatchOrTheCatchAll) {
+  const Router router = patternEchoingRouter();
   const std::pair<std::string, std::string> routed[] = {
       {"/api/health", "/api/health"}, {"/api/scan", "/api/scan"},   {"/API/health", "/"},
       {"/api/health/", "/"},          {"/api/scan/x", "/"},         {"/api/%68ealth", "/api/health"},
   };
   for (const auto& [path, pattern] : routed) {
-    RecordingRouter fixture;
-    Response response = fixture.serve("GET", path);
-    ASSERT_EQ(fixture.calls.size(), 1u) << path;
-    EXPECT_EQ(fixture.calls[0], pattern) << path;
-    EXPECT_NE(response.header("Access-Control-Allow-Origin"), nullptr);
+    const Request request = requestFor(path);
+    auto found = router.find(request);
+    ASSERT_TRUE(std::holds_alternative<const Route*>(found)) << path;
+    const Outcome outcome = std::get<const Route*>(found)->handler(request);
+    EXPECT_EQ(outcome.answer()->body, pattern) << path;
   }
-
-  RecordingRouter fixture;
-  Response redirect = fixture.serve("GET", "/api/./health", "a=1");
-  EXPECT_TRUE(fixture.calls.empty());
-  EXPECT_EQ(redirect.status, 301);
-  EXPECT_EQ(*redirect.header("Location"), "/api/health?a=1");
-  EXPECT_EQ(redirect.header("Access-Control-Allow-Origin"), nullptr);
 }
 
-TEST(RouterTest, PreflightIsAnsweredWithoutTheHandler) {
-  RecordingRouter fixture;
-  Response preflight = fixture.serve("OPTIONS", "/api/scan");
-  EXPECT_TRUE(fixture.calls.empty());
-  EXPECT_EQ(preflight.status, 204);
-  EXPECT_EQ(*preflight.header("Access-Control-Allow-Methods"), "GET, OPTIONS");
-  EXPECT_EQ(*preflight.header("Access-Control-Allow-Headers"), "Content-Type");
+TEST(RouterTest, AnswersItselfForUncleanUndecodableAndUnknownPaths) {
+  const Router router = patternEchoingRouter();
+  auto own = [&](const Router& r, std::string path, std::string query = "") {
+    auto found = r.find(requestFor(std::move(path), std::move(query)));
+    EXPECT_TRUE(std::holds_alternative<Response>(found));
+    return std::holds_alternative<Response>(found) ? std::get<Response>(found) : Response{};
+  };
+  const Response redirect = own(router, "/api/./health", "a=1");
+  EXPECT_EQ(redirect.status, 301);
+  EXPECT_EQ(*redirect.header("Location"), "/api/health?a=1");
+  EXPECT_EQ(redirect.body, "<a href=\"/api/health?a=1\">Moved Permanently</a>.\n");
+  EXPECT_EQ(own(router, "//a<&>/", "q=\"").body,
+            "<a href=\"/a%3C&amp;%3E/?q=&#34;\">Moved Permanently</a>.\n");
 
-  fixture.serve("options", "/api/scan");
-  EXPECT_EQ(fixture.calls, std::vector<std::string>{"/api/scan"});
+  const Response undecodable = own(router, "/api/%zz");
+  EXPECT_EQ(undecodable.status, 400);
+  EXPECT_EQ(undecodable.body, "{\"error\":\"Bad Request\"}");
+
+  const Response unknown = own(patternEchoingRouter(false), "/nothing");
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_EQ(unknown.body, "{\"error\":\"Not Found\"}");
 }
 
 }  // namespace

@@ -28,14 +28,12 @@ class UpdateHandlerTest : public testing::UpdateFolderTest {
     UpdateFolderTest::TearDown();
   }
 
-  static service::Response get(const std::string& query) {
+  static service::Outcome get(const std::string& query) {
     service::Request request;
     request.method = "GET";
     request.path = "/api/update";
     request.query = query;
-    service::Response response;
-    updateHandler(response, request);
-    return response;
+    return updateHandler(request);
   }
 
  private:
@@ -47,12 +45,14 @@ TEST_F(UpdateHandlerTest, AVersionThatIsNotNewerByteByByteFetchesNothing) {
                             "1", "2026.06.14"};
   for (const char* version : versions) {
     SCOPED_TRACE(version);
-    const service::Response response = get(std::string("base=https://evil.test&version=") + version);
+    const service::Outcome outcome = get(std::string("base=https://evil.test&version=") + version);
+    ASSERT_TRUE(outcome.answer());
+    const service::Response& response = *outcome.answer();
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body,
               "{\"message\":\"当前插件已经是最新版本。\",\"ok\":true,\"updated\":false,"
               "\"version\":\"2026.06.14.8\"}");
-    EXPECT_EQ(response.after, service::AfterResponse::keepServing);
+    EXPECT_FALSE(outcome.endsProcess());
   }
   EXPECT_TRUE(contents().empty());
 }
@@ -62,16 +62,20 @@ TEST_F(UpdateHandlerTest, AnyOtherVersionRunsTheUpdate) {
   const char* versions[] = {"", "+++", "2026.06.14.8.1", "2026.06.15", "2026.06.14.9"};
   for (const char* version : versions) {
     SCOPED_TRACE(version);
-    const service::Response response = get(std::string("version=") + version + "&base=+evil.test%09");
+    const service::Outcome outcome = get(std::string("version=") + version + "&base=+evil.test%09");
+    ASSERT_TRUE(outcome.answer());
+    const service::Response& response = *outcome.answer();
     EXPECT_EQ(response.status, 500);
     EXPECT_EQ(response.body, "{\"error\":\"更新包地址不受信任：https://evil.test:443\"}");
-    EXPECT_EQ(response.after, service::AfterResponse::keepServing);
+    EXPECT_FALSE(outcome.endsProcess());
   }
   EXPECT_TRUE(contents().empty());
 }
 
 TEST_F(UpdateHandlerTest, AnUnreadableBaseAnswersTheParsersMessage) {
-  const service::Response response = get("base=https://h:99999");
+  const service::Outcome outcome = get("base=https://h:99999");
+  ASSERT_TRUE(outcome.answer());
+  const service::Response& response = *outcome.answer();
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.body,
             "{\"error\":\"parse URL https://h:99999: Port number was not a decimal number between 0 "
