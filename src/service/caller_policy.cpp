@@ -4,6 +4,8 @@
 
 #include "platform/process_env.h"
 #include "service/json_writer.h"
+#include "text/ascii.h"
+#include "text/setting_list.h"
 #include "text/white_space.h"
 
 #ifndef MORVANE_DEFAULT_ALLOWED_ORIGINS
@@ -17,14 +19,7 @@ originPolicy originPolicyFrom(std::string_view setting) {
   const std::string_view trimmed = text::trimUnicodeWhiteSpace(setting);
   if (trimmed.empty() || trimmed == "*") return policy;
   policy.AnyOrigin = false;
-  size_t position = 0;
-  while (position <= trimmed.size()) {
-    size_t comma = trimmed.find(',', position);
-    if (comma == std::string_view::npos) comma = trimmed.size();
-    std::string_view entry = text::trimUnicodeWhiteSpace(trimmed.substr(position, comma - position));
-    if (!entry.empty()) policy.Origins.emplace_back(entry);
-    position = comma + 1;
-  }
+  for (std::string_view entry : text::settingListEntries(trimmed)) policy.Origins.emplace_back(entry);
   return policy;
 }
 
@@ -58,8 +53,7 @@ bool isLocalHost(std::string_view host, std::string_view port) {
     rest = host.substr(colon);
   }
   std::string lowered(name);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), text::asciiLower);
   if (lowered != "127.0.0.1" && lowered != "localhost" && lowered != "[::1]") return false;
   if (rest.empty()) return port == "80";  // browsers leave out the default port
   return rest.front() == ':' && rest.substr(1) == port;

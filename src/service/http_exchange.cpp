@@ -2,30 +2,27 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace service {
 
-static bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
+using text::equalsIgnoringAsciiCase;
 
 std::string Request::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (equalsIgnoringCase(key, name)) return value;
+    if (equalsIgnoringAsciiCase(key, name)) return value;
   }
   return {};
 }
 
 bool Request::hasHeader(std::string_view name) const {
   return std::any_of(headers.begin(), headers.end(),
-                     [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
+                     [&](const auto& field) { return equalsIgnoringAsciiCase(field.first, name); });
 }
 
 void Response::setHeader(std::string_view name, std::string value) {
   for (auto& [key, existing] : headers) {
-    if (equalsIgnoringCase(key, name)) {
+    if (equalsIgnoringAsciiCase(key, name)) {
       existing = std::move(value);
       return;
     }
@@ -35,7 +32,7 @@ void Response::setHeader(std::string_view name, std::string value) {
 
 const std::string* Response::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (equalsIgnoringCase(key, name)) return &value;
+    if (equalsIgnoringAsciiCase(key, name)) return &value;
   }
   return nullptr;
 }

@@ -2,16 +2,11 @@
 
 #include <optional>
 
+#include "text/ascii.h"
+
 namespace service {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Form decoding of one key or value; nullopt when a percent escape is malformed.
 std::optional<std::string> formDecode(std::string_view text) {
@@ -23,8 +18,8 @@ std::optional<std::string> formDecode(std::string_view text) {
       out.push_back(' ');
     } else if (c == '%') {
       if (i + 2 >= text.size()) return std::nullopt;
-      int high = hexValue(text[i + 1]);
-      int low = hexValue(text[i + 2]);
+      const int high = text::hexDigitValue(text[i + 1]);
+      const int low = text::hexDigitValue(text[i + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       out.push_back(static_cast<char>(high * 16 + low));
       i += 2;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "text/ascii.h"
+
 namespace service {
 
 std::string cleanUrlPath(std::string_view path) {
@@ -28,12 +30,6 @@ std::string cleanUrlPath(std::string_view path) {
 }
 
 bool decodeUrlPath(std::string_view raw, std::string& decoded) {
-  auto hex = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   decoded.clear();
   decoded.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {
@@ -41,27 +37,27 @@ bool decodeUrlPath(std::string_view raw, std::string& decoded) {
       decoded.push_back(raw[i]);
       continue;
     }
-    if (i + 2 >= raw.size() || hex(raw[i + 1]) < 0 || hex(raw[i + 2]) < 0) return false;
-    decoded.push_back(static_cast<char>(hex(raw[i + 1]) * 16 + hex(raw[i + 2])));
+    if (i + 2 >= raw.size()) return false;
+    const int high = text::hexDigitValue(raw[i + 1]);
+    const int low = text::hexDigitValue(raw[i + 2]);
+    if (high < 0 || low < 0) return false;
+    decoded.push_back(static_cast<char>(high * 16 + low));
     i += 2;
   }
   return true;
 }
 
 std::string escapeUrlPath(std::string_view path) {
-  static constexpr char hexDigits[] = "0123456789ABCDEF";
   std::string out;
   for (char c : path) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                      (byte >= '0' && byte <= '9') || std::string_view("-._~/!$&'()*+,;=:@").find(c) !=
-                                                          std::string_view::npos;
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                            (byte >= '0' && byte <= '9') ||
+                            std::string_view("-._~/!$&'()*+,;=:@").find(c) != std::string_view::npos;
     if (unreserved) {
       out.push_back(c);
     } else {
-      out.push_back('%');
-      out.push_back(hexDigits[byte >> 4]);
-      out.push_back(hexDigits[byte & 0xF]);
+      text::appendPercentEscape(out, byte);
     }
   }
   return out;

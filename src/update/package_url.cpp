@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/update_platform.h"
+#include "text/ascii.h"
 
 namespace update {
 
@@ -48,10 +49,6 @@ std::string urlPart(CURLU* handle, CURLUPart part, unsigned flags = 0) {
   return text;
 }
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Characters that stand for themselves in a URL path (RFC 3986 pchar plus "/").
 bool isPathCharacter(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -69,12 +66,12 @@ bool isPathCharacter(unsigned char c) {
 // The path with every byte that may not stand in a URL path written as %XX. Escapes already
 // present stay as they are; a "%" that starts none is escaped itself.
 std::string escapePath(std::string_view path) {
-  static constexpr char hexDigits[] = "0123456789ABCDEF";
   std::string escaped;
   escaped.reserve(path.size());
   for (size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c == '%' && i + 2 < path.size() && isHexDigit(path[i + 1]) && isHexDigit(path[i + 2])) {
+    if (c == '%' && i + 2 < path.size() && text::hexDigitValue(path[i + 1]) >= 0 &&
+        text::hexDigitValue(path[i + 2]) >= 0) {
       escaped += '%';
       continue;
     }
@@ -82,23 +79,9 @@ std::string escapePath(std::string_view path) {
       escaped += static_cast<char>(c);
       continue;
     }
-    escaped += '%';
-    escaped += hexDigits[c >> 4];
-    escaped += hexDigits[c & 0xF];
+    text::appendPercentEscape(escaped, c);
   }
   return escaped;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -142,7 +125,7 @@ platform::Expected<updateOrigin> originOf(std::string_view url) {
 }
 
 bool sameOrigin(const updateOrigin& a, const updateOrigin& b) {
-  return equalIgnoringCase(a.Scheme, b.Scheme) && equalIgnoringCase(a.Host, b.Host) &&
+  return text::equalsIgnoringAsciiCase(a.Scheme, b.Scheme) && text::equalsIgnoringAsciiCase(a.Host, b.Host) &&
          a.Port == b.Port;
 }
 

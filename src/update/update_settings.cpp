@@ -1,6 +1,7 @@
 #include "update/update_settings.h"
 
 #include "platform/process_env.h"
+#include "text/setting_list.h"
 
 #ifndef MORVANE_DEFAULT_UPDATE_BASE
 #error "MORVANE_DEFAULT_UPDATE_BASE is defined by src/update/CMakeLists.txt"
@@ -9,12 +10,6 @@
 namespace update {
 
 namespace {
-
-std::string_view trimSpaces(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 const updateSettings& processSettings() {
   static const updateSettings settings =
@@ -39,11 +34,7 @@ updateSettings settingsFrom(std::string_view baseValue, std::string_view origins
     }
     return settings;
   }
-  while (!originsValue.empty()) {
-    const size_t comma = originsValue.find(',');
-    const std::string_view entry = trimSpaces(originsValue.substr(0, comma));
-    originsValue = comma == std::string_view::npos ? std::string_view() : originsValue.substr(comma + 1);
-    if (entry.empty()) continue;
+  for (std::string_view entry : text::settingListEntries(originsValue)) {
     if (auto origin = originOf(entry)) settings.TrustedUpdateOrigins.push_back(std::move(*origin));
   }
   return settings;

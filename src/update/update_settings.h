@@ -22,8 +22,9 @@ struct updateSettings {
 };
 
 // The settings from the two environment values (empty when unset) and the built-in base.
-// An origin entry is trimmed of spaces; an empty entry is skipped, and so is one the URL parser
-// cannot read (it trusts nothing). A path after an origin is ignored.
+// The origins are read as every list setting is (text::settingListEntries: comma-separated,
+// trimmed of white space, empty entries skipped); an entry the URL parser cannot read is skipped
+// too (it trusts nothing). A path after an origin is ignored.
 updateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
                             std::string_view builtInBase);
 
