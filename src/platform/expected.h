@@ -11,14 +11,14 @@
 
 namespace platform {
 
-struct Failure {
+struct [[nodiscard]] Failure {
   std::string text;
 };
 
 inline Failure fail(std::string text) { return Failure{std::move(text)}; }
 
 template <class T>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   Expected(T value) : state_(std::move(value)) {}
   Expected(Failure failure) : state_(std::move(failure)) {}
@@ -42,7 +42,7 @@ class Expected {
 };
 
 // The outcome of an operation that has no value: success, or the failure's text.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Failure failure) : error_(std::move(failure.text)), failed_(true) {}

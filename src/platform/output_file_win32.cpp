@@ -28,14 +28,14 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
-    close();
+    static_cast<void>(close());  // replacing a file: a failure to close it is not reported
     path_ = std::move(other.path_);
     handle_ = std::exchange(other.handle_, -1);
   }
   return *this;
 }
 
-OutputFile::~OutputFile() { close(); }
+OutputFile::~OutputFile() { static_cast<void>(close()); }  // nobody is left to tell
 
 Status OutputFile::write(std::string_view data) {
   while (!data.empty()) {

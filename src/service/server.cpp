@@ -114,7 +114,7 @@ bool isClosedByPeer(const beast::error_code& error) {
          error == asio::error::connection_aborted;
 }
 
-void serveConnection(tcp::socket socket, const RequestHandler& answer) {
+void serveConnection(tcp::socket socket, const RequestHandler& answer, std::string& currentRequest) {
   const auto accepted = DeadlineStream::clock::now();
   const auto handle = static_cast<platform::SocketHandle>(socket.native_handle());
   beast::error_code error;
@@ -164,38 +164,34 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer) {
     const RequestHead& message = parser.get();
     Request request = toRequest(message);
     request.callerGone = [handle] { return platform::peerHasClosed(handle); };
-    std::optional<Outcome> outcome;
-    try {
-      outcome.emplace(answer(request));
-    } catch (const std::exception& fault) {
-      logLine("handler fault serving " + remote + " " + request.path + ": " + fault.what());
-      break;
-    } catch (...) {
-      logLine("handler fault serving " + remote + " " + request.path);
-      break;
-    }
-    if (!outcome->answer()) break;  // the caller has gone
+    currentRequest = remote + " " + request.path;
+    const Outcome outcome = answer(request);
+    if (!outcome.answer()) break;  // the caller has gone
     const bool keepAlive = parser.keep_alive();
-    const bool written =
-        writeResponse(socket, *outcome->answer(), message.method() == http::verb::head, keepAlive);
-    if (outcome->endsProcess()) {
+    Response written = std::move(*outcome.answer());
+    const bool sent = writeResponse(socket, written, message.method() == http::verb::head, keepAlive);
+    if (outcome.endsProcess()) {
       socket.shutdown(tcp::socket::shutdown_send, error);
       platform::exitImmediately(0);
     }
-    if (!written || !keepAlive) break;
+    if (!sent || !keepAlive) break;
   }
   socket.shutdown(tcp::socket::shutdown_both, error);
   socket.close(error);
 }
 
-// The connection's own thread; whatever escapes a connection ends only that connection.
+// The connection's own thread, and the one place where a fault is caught: whatever escapes a
+// handler or the connection loop (an exception no endpoint expects, such as memory running out)
+// ends only this connection, with one line on standard error naming the request; the service
+// goes on.
 void connectionThread(tcp::socket socket, const RequestHandler& answer) {
+  std::string currentRequest;  // "<peer> <path>" of the request being served
   try {
-    serveConnection(std::move(socket), answer);
+    serveConnection(std::move(socket), answer, currentRequest);
   } catch (const std::exception& fault) {
-    logLine(std::string("connection fault: ") + fault.what());
+    logLine("handler fault serving " + currentRequest + ": " + fault.what());
   } catch (...) {
-    logLine("connection fault");
+    logLine("handler fault serving " + currentRequest);
   }
 }
 

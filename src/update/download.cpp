@@ -152,7 +152,7 @@ platform::Status downloadFile(const std::string& url, const std::string& path) {
   } else if (!state.File) {
     outcome = openFile(state);  // an empty package: the file exists, empty, as the server sent it
   }
-  if (state.File) state.File->close();  // a failure to close is not reported
+  if (state.File) static_cast<void>(state.File->close());  // a failure to close is not reported
   return outcome;
 }
 

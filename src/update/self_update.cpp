@@ -27,7 +27,8 @@ class updateDirectoryGuard {
   updateDirectoryGuard(const updateDirectoryGuard&) = delete;
   updateDirectoryGuard& operator=(const updateDirectoryGuard&) = delete;
   ~updateDirectoryGuard() {
-    if (!kept_) platform::removeDirectoryTree(path_);
+    // The update has already failed; what could not be removed is left for the system's cleaning.
+    if (!kept_) static_cast<void>(platform::removeDirectoryTree(path_));
   }
   void keep() { kept_ = true; }
 

@@ -48,8 +48,8 @@ TEST(ZipLayoutTest, ReadsWhereEachEntryKeepsItsData) {
 }
 
 TEST(ZipLayoutTest, SaysNothingOfWhatIsNoArchive) {
-  for (const std::string bytes : {std::string(), std::string("<html>not found</html>"),
-                                  std::string(100000, 'x')}) {
+  const std::string notArchives[] = {"", "<html>not found</html>", std::string(100000, 'x')};
+  for (const std::string& bytes : notArchives) {
     auto entries = readZipDirectory(readerOf(bytes), bytes.size());
     ASSERT_TRUE(entries.ok());
     EXPECT_TRUE(entries->empty());
