@@ -1,6 +1,6 @@
 #include "update/update_settings.h"
 
-#include "platform/process_env.h"
+#include "platform/environment_value.h"
 
 #ifndef MORVANE_DEFAULT_UPDATE_BASE
 #error "MORVANE_DEFAULT_UPDATE_BASE is defined by src/update/CMakeLists.txt"

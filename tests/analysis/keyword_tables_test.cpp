@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace analysis {
 namespace {

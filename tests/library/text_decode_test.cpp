@@ -12,7 +12,7 @@
 
 #include "library/gb18030_decoder.h"
 #include "library/text_sample.h"
-#include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace library {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/hex_bytes.h"
+#include "text/utf8_validation.h"
 
 #include <random>
 #include <string>
