@@ -84,7 +84,9 @@ buildingAutomaton buildTrie(const std::vector<std::string_view>& patterns) {
     }
     trie.ends[state].push_back(pattern);
   }
-  if (trie.go.size() > UINT16_MAX) throw std::length_error("keyword matcher: too many keyword bytes");
+  if (trie.go.size() > UINT16_MAX) {
+    throw std::length_error("keyword matcher: too many keyword bytes");
+  }
   return trie;
 }
 

@@ -1,7 +1,7 @@
 // Whether a text is valid UTF-8, by the rule of text::decodeRune (utf8.h): strict RFC 3629 (no
 // overlong forms, no surrogates, nothing above U+10FFFF). Callers use isValidUtf8; the two ways
 // it can take are declared too, for the tests that hold each against the obvious decoding.
-// Tested by tests/text/utf8_validation_test.cpp and tests/text/utf8_test.cpp.
+// Tested by tests/text/utf8_validation_test.cpp.
 #pragma once
 
 #include <string_view>

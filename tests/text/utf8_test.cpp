@@ -53,14 +53,6 @@ TEST(Utf8Test, DecodeRune) {
   }
 }
 
-TEST(Utf8Test, Validity) {
-  const std::string valid[] = {"", "ascii", "中文 😀", "\xF4\x8F\xBF\xBF", std::string(3, '\0')};
-  for (const std::string& text : valid) EXPECT_TRUE(isValidUtf8(text)) << hex(text);
-  const std::string invalid[] = {"\x80", "a\xFF", "\xC0\xAF", "\xED\xA0\x80", "中\xE4\xB8",
-                                 "\xF4\x90\x80\x80", "\xE4\xB8" "a"};
-  for (const std::string& text : invalid) EXPECT_FALSE(isValidUtf8(text)) << hex(text);
-}
-
 TEST(Utf8Test, AppendUtf8) {
   std::string out;
   for (char32_t c : {char32_t{'a'}, char32_t{0x7FF}, char32_t{0x4E2D}, char32_t{0x1F600}}) {
