@@ -35,50 +35,69 @@
 
 namespace analysis {
 
-KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
-                               std::span<const size_t> prefixCodePoints)
-    : prefixCodePoints_(prefixCodePoints.begin(), prefixCodePoints.end()) {
-  if (!std::is_sorted(prefixCodePoints_.begin(), prefixCodePoints_.end())) {
-    throw std::invalid_argument("keyword matcher: prefixes must be ascending");
-  }
+namespace {
 
-  // The distinct keywords.
-  std::map<std::string_view, uint16_t> patternIndex;
+// The distinct keywords, each once, in order of first appearance, and the pattern of each keyword
+// id. Throws std::invalid_argument on an empty keyword.
+struct distinctKeywords {
   std::vector<std::string_view> patterns;
+  std::vector<uint16_t> patternOf;  // keyword id -> pattern
+};
+
+distinctKeywords findDistinctKeywords(std::span<const std::string_view> keywords) {
+  distinctKeywords distinct;
+  std::map<std::string_view, uint16_t> patternIndex;
   for (std::string_view keyword : keywords) {
     if (keyword.empty()) throw std::invalid_argument("keyword matcher: empty keyword");
-    auto [at, added] = patternIndex.try_emplace(keyword, static_cast<uint16_t>(patterns.size()));
-    if (added) {
-      patterns.push_back(keyword);
-      patternLength_.push_back(keyword.size());
-      longestPattern_ = std::max(longestPattern_, keyword.size());
-    }
-    patternOf_.push_back(at->second);
+    auto [at, added] =
+        patternIndex.try_emplace(keyword, static_cast<uint16_t>(distinct.patterns.size()));
+    if (added) distinct.patterns.push_back(keyword);
+    distinct.patternOf.push_back(at->second);
   }
+  return distinct;
+}
 
-  // The trie, with all 256 transitions per state while building (-1: none yet).
-  std::vector<std::array<int32_t, 256>> go(1);
-  go[0].fill(-1);
-  std::vector<std::vector<uint16_t>> ends(1);
+// The automaton while it is built: all 256 transitions per state (-1: none yet), and the
+// patterns each state ends.
+struct buildingAutomaton {
+  std::vector<std::array<int32_t, 256>> go;
+  std::vector<std::vector<uint16_t>> ends;
+};
+
+// The trie of the patterns: each state ends the patterns whose path it is. Throws
+// std::length_error when the states would not fit the 16-bit numbers of the tables.
+buildingAutomaton buildTrie(const std::vector<std::string_view>& patterns) {
+  buildingAutomaton trie;
+  trie.go.resize(1);
+  trie.go[0].fill(-1);
+  trie.ends.resize(1);
   for (uint16_t pattern = 0; pattern < patterns.size(); ++pattern) {
     int32_t state = 0;
     for (char c : patterns[pattern]) {
       const auto byte = static_cast<unsigned char>(c);
-      if (go[state][byte] < 0) {
-        go[state][byte] = static_cast<int32_t>(go.size());
-        go.emplace_back().fill(-1);
-        ends.emplace_back();
+      if (trie.go[state][byte] < 0) {
+        trie.go[state][byte] = static_cast<int32_t>(trie.go.size());
+        trie.go.emplace_back().fill(-1);
+        trie.ends.emplace_back();
       }
-      state = go[state][byte];
+      state = trie.go[state][byte];
     }
-    ends[state].push_back(pattern);
+    trie.ends[state].push_back(pattern);
   }
-  if (go.size() > UINT16_MAX) throw std::length_error("keyword matcher: too many keyword bytes");
+  if (trie.go.size() > UINT16_MAX) {
+    throw std::length_error("keyword matcher: too many keyword bytes");
+  }
+  return trie;
+}
 
-  // Failure links and outputs in breadth-first order, which completes each state's transitions
-  // after those of its failure state (a shallower one).
+// Turns the trie into the DFA: follows the failure links in breadth-first order, which completes
+// each state's transitions after those of its failure state (a shallower one), and adds the
+// failure state's outputs to each state's own. Returns the states in that order.
+std::vector<int32_t> completeThroughFailureLinks(buildingAutomaton& automaton) {
+  auto& go = automaton.go;
+  auto& ends = automaton.ends;
   std::vector<int32_t> fail(go.size(), 0);
-  std::vector<int32_t> order;  // breadth-first
+  std::vector<int32_t> order;
   std::deque<int32_t> queue{0};
   while (!queue.empty()) {
     const int32_t state = queue.front();
@@ -96,53 +115,121 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
       queue.push_back(child);
     }
   }
+  return order;
+}
 
-  // Byte classes: one per byte that occurs in a keyword, class 0 for all others.
-  std::vector<unsigned char> classByte{0};  // a representative byte of each class
+// The columns of the table: one class per byte that occurs in a pattern, class 0 for all others.
+struct byteClasses {
+  std::array<uint8_t, 256> classOf{};
+  std::vector<unsigned char> representative{0};  // a byte of each class
+};
+
+byteClasses classifyBytes(const std::vector<std::string_view>& patterns) {
+  byteClasses classes;
   for (std::string_view pattern : patterns) {
     for (char c : pattern) {
       const auto byte = static_cast<unsigned char>(c);
-      if (byteClass_[byte] == 0) {
-        if (classByte.size() > UINT8_MAX) throw std::length_error("keyword matcher: too many bytes");
-        byteClass_[byte] = static_cast<uint8_t>(classByte.size());
-        classByte.push_back(byte);
+      if (classes.classOf[byte] == 0) {
+        if (classes.representative.size() > UINT8_MAX) {
+          throw std::length_error("keyword matcher: too many bytes");
+        }
+        classes.classOf[byte] = static_cast<uint8_t>(classes.representative.size());
+        classes.representative.push_back(byte);
       }
     }
   }
-  classCount_ = classByte.size();
+  return classes;
+}
+
+// The final numbers of the states: first those that end no keyword (the root stays 0), then
+// those that do, each group in breadth-first order.
+struct stateNumbers {
+  std::vector<uint16_t> numberOf;  // building state -> final number
+  std::vector<int32_t> stateOf;    // final number -> building state
+  uint16_t firstOutput = 0;
+};
+
+stateNumbers numberOutputStatesLast(const buildingAutomaton& automaton,
+                                    const std::vector<int32_t>& order) {
+  stateNumbers numbers;
+  numbers.numberOf.resize(automaton.go.size());
+  for (bool outputs : {false, true}) {
+    if (outputs) numbers.firstOutput = static_cast<uint16_t>(numbers.stateOf.size());
+    for (int32_t state : order) {
+      if (automaton.ends[state].empty() == outputs) continue;
+      numbers.numberOf[state] = static_cast<uint16_t>(numbers.stateOf.size());
+      numbers.stateOf.push_back(state);
+    }
+  }
+  return numbers;
+}
+
+// The transitions by final state number and byte class, each as the row of its target:
+// [row + class] -> row, where the row of state s is s * classByte.size(). Class 0 leads to the
+// root.
+std::vector<uint32_t> transitionTable(const buildingAutomaton& automaton,
+                                      const stateNumbers& numbers,
+                                      const std::vector<unsigned char>& classByte) {
+  const size_t classCount = classByte.size();
+  std::vector<uint32_t> next(automaton.go.size() * classCount, 0);
+  for (size_t state = 0; state < numbers.stateOf.size(); ++state) {
+    const auto& go = automaton.go[numbers.stateOf[state]];
+    for (size_t byteClass = 1; byteClass < classCount; ++byteClass) {
+      const size_t target = numbers.numberOf[go[classByte[byteClass]]];
+      next[state * classCount + byteClass] = static_cast<uint32_t>(target * classCount);
+    }
+  }
+  return next;
+}
+
+// The patterns each output state ends, one list after another into `outputs`; returns where each
+// state's list begins, [state - firstOutput], with one more entry for the end of the last.
+std::vector<uint32_t> outputLists(const buildingAutomaton& automaton, const stateNumbers& numbers,
+                                  std::vector<uint16_t>& outputs) {
+  std::vector<uint32_t> begin;
+  for (size_t state = numbers.firstOutput; state < numbers.stateOf.size(); ++state) {
+    begin.push_back(static_cast<uint32_t>(outputs.size()));
+    const auto& patternsEnding = automaton.ends[numbers.stateOf[state]];
+    outputs.insert(outputs.end(), patternsEnding.begin(), patternsEnding.end());
+  }
+  begin.push_back(static_cast<uint32_t>(outputs.size()));
+  return begin;
+}
+
+}  // namespace
+
+KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
+                               std::span<const size_t> prefixCodePoints)
+    : prefixCodePoints_(prefixCodePoints.begin(), prefixCodePoints.end()) {
+  if (!std::is_sorted(prefixCodePoints_.begin(), prefixCodePoints_.end())) {
+    throw std::invalid_argument("keyword matcher: prefixes must be ascending");
+  }
+
+  distinctKeywords distinct = findDistinctKeywords(keywords);
+  patternOf_ = std::move(distinct.patternOf);
+  for (std::string_view pattern : distinct.patterns) {
+    patternLength_.push_back(pattern.size());
+    longestPattern_ = std::max(longestPattern_, pattern.size());
+  }
+
+  buildingAutomaton automaton = buildTrie(distinct.patterns);
+  const std::vector<int32_t> order = completeThroughFailureLinks(automaton);
+
+  const byteClasses classes = classifyBytes(distinct.patterns);
+  byteClass_ = classes.classOf;
+  classCount_ = classes.representative.size();
   // Rows are kept in 24 bits beside the match end (KeywordScan::ends_).
-  if (go.size() * classCount_ >= (size_t{1} << 24)) {
+  if (automaton.go.size() * classCount_ >= (size_t{1} << 24)) {
     throw std::length_error("keyword matcher: too many states");
   }
   // ceil(2^32 / classCount_): for n < 2^24 and classCount_ <= 256, n * rowDivider_ >> 32 is
   // n / classCount_ exactly (the error, n * (rowDivider_ * classCount_ - 2^32), stays below 2^32).
   rowDivider_ = ((uint64_t{1} << 32) + classCount_ - 1) / classCount_;
 
-  // Renumber: the states that end no keyword first (the root stays 0), then those that do.
-  std::vector<uint16_t> number(go.size());
-  std::vector<int32_t> byNumber;
-  for (bool outputs : {false, true}) {
-    if (outputs) firstOutputState_ = static_cast<uint16_t>(byNumber.size());
-    for (int32_t state : order) {
-      if (ends[state].empty() == outputs) continue;
-      number[state] = static_cast<uint16_t>(byNumber.size());
-      byNumber.push_back(state);
-    }
-  }
-
-  next_.assign(go.size() * classCount_, 0);  // class 0 leads back to the root
-  for (size_t state = 0; state < byNumber.size(); ++state) {
-    for (size_t byteClass = 1; byteClass < classCount_; ++byteClass) {
-      const size_t target = number[go[byNumber[state]][classByte[byteClass]]];
-      next_[state * classCount_ + byteClass] = static_cast<uint32_t>(target * classCount_);
-    }
-  }
-  for (size_t state = firstOutputState_; state < byNumber.size(); ++state) {
-    outputBegin_.push_back(static_cast<uint32_t>(outputs_.size()));
-    const auto& patternsEnding = ends[byNumber[state]];
-    outputs_.insert(outputs_.end(), patternsEnding.begin(), patternsEnding.end());
-  }
-  outputBegin_.push_back(static_cast<uint32_t>(outputs_.size()));
+  const stateNumbers numbers = numberOutputStatesLast(automaton, order);
+  firstOutputState_ = numbers.firstOutput;
+  next_ = transitionTable(automaton, numbers, classes.representative);
+  outputBegin_ = outputLists(automaton, numbers, outputs_);
 }
 
 void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) const {

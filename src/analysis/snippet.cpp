@@ -10,6 +10,7 @@
 
 #include "analysis/char_set.h"
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 #include "text/white_space.h"
 
 namespace analysis {

@@ -30,6 +30,7 @@
 #include "library/title.h"
 #include "platform/file_read.h"
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace library {
 namespace {

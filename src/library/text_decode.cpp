@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "library/gb18030_decoder.h"
-#include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace library {
 namespace {

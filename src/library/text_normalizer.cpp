@@ -20,6 +20,7 @@
 
 #include "library/text_sample.h"
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 #include "text/white_space.h"
 
 namespace library {

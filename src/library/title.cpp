@@ -7,6 +7,7 @@
 #include <re2/re2.h>
 
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 #include "text/white_space.h"
 
 namespace library {

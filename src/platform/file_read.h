@@ -40,6 +40,18 @@ class ReadOnlyFile {
   explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
   friend Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit);
 
+  // The system's half (file_read_posix.cpp, file_read_win32.cpp); the loops around it are shared
+  // (file_read.cpp).
+  static void closeHandle(std::intptr_t handle);
+  // One positioned read of up to length bytes: the count obtained, 0 at the end of the file, on
+  // a read error or when no data is available without waiting.
+  std::size_t readOnceAt(std::int64_t position, char* buffer, std::size_t length);
+  // The size the file reports, only a hint for sizing a buffer: 0 when unknown (pipes, devices).
+  std::size_t sizeHint();
+  // One read at the current position: the count obtained, 0 at the end of the file or when no
+  // data is available without waiting. Failure: "read <path>: <reason>".
+  Expected<std::size_t> readOnce(const std::string& path, char* buffer, std::size_t length);
+
   std::intptr_t handle_;  // a file descriptor on POSIX, a HANDLE on Windows; -1 when none
 };
 

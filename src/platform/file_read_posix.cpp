@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/system_error_text.h"
@@ -34,66 +33,31 @@ Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   return ReadOnlyFile(fd);
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
+void ReadOnlyFile::closeHandle(std::intptr_t handle) { ::close(descriptor(handle)); }
 
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(descriptor(handle_));
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-  if (handle_ >= 0) ::close(descriptor(handle_));
-}
-
-std::size_t ReadOnlyFile::readAt(std::int64_t offset, char* buffer, std::size_t length) {
-  std::size_t obtained = 0;
-  off_t position = static_cast<off_t>(std::max<std::int64_t>(offset, 0));
-  while (obtained < length) {
-    const ssize_t n = ::pread(descriptor(handle_), buffer + obtained, length - obtained, position);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // end of file, a read error, or no data without waiting
-    obtained += static_cast<std::size_t>(n);
-    position += n;
-  }
-  return obtained;
-}
-
-Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
-  Expected<ReadOnlyFile> file = ReadOnlyFile::open(path);
-  if (!file) return Failure{file.error()};
-  const int fd = descriptor(file->handle_);
-
-  // The size sizes the buffer, one byte more so that the end of the file is seen without growing
-  // it; it is only a hint: the file may have changed since, and pipes and devices report 0.
-  struct stat status;
-  std::size_t expected = 0;
-  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
-    expected = std::min(static_cast<std::size_t>(status.st_size), limit);
-  }
-  std::string content(std::min(expected + 1, limit), '\0');
-  std::size_t obtained = 0;
+std::size_t ReadOnlyFile::readOnceAt(std::int64_t position, char* buffer, std::size_t length) {
   for (;;) {
-    if (obtained == content.size()) {
-      if (obtained == limit) break;
-      content.resize(std::min(limit, std::max(2 * obtained, obtained + 65536)));
-    }
-    const ssize_t n = ::read(fd, content.data() + obtained, content.size() - obtained);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (noDataWithoutWaiting(errno)) break;
-      return lastSystemFailure("read", path);
-    }
-    obtained += static_cast<std::size_t>(n);
+    const ssize_t n = ::pread(descriptor(handle_), buffer, length, static_cast<off_t>(position));
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
-  content.resize(obtained);
-  return content;
+}
+
+std::size_t ReadOnlyFile::sizeHint() {
+  struct stat status;
+  if (::fstat(descriptor(handle_), &status) != 0 || status.st_size <= 0) return 0;
+  return static_cast<std::size_t>(status.st_size);
+}
+
+Expected<std::size_t> ReadOnlyFile::readOnce(const std::string& path, char* buffer,
+                                             std::size_t length) {
+  for (;;) {
+    const ssize_t n = ::read(descriptor(handle_), buffer, length);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (noDataWithoutWaiting(errno)) return std::size_t{0};
+    return lastSystemFailure("read", path);
+  }
 }
 
 }  // namespace platform

@@ -12,16 +12,11 @@ HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 constexpr DWORD shareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// One ReadFile at offset; the handle is synchronous, so the OVERLAPPED only carries the offset.
-bool readOnce(HANDLE handle, std::int64_t offset, char* buffer, DWORD length, DWORD& obtained) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  obtained = 0;
-  return ::ReadFile(handle, buffer, length, &obtained, &at) != 0;
-}
-
 constexpr DWORD largestRead = 1u << 30;
+
+DWORD readLength(std::size_t length) {
+  return static_cast<DWORD>(std::min<std::size_t>(length, largestRead));
+}
 
 }  // namespace
 
@@ -44,68 +39,36 @@ Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   return ReadOnlyFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
+void ReadOnlyFile::closeHandle(std::intptr_t handle) { ::CloseHandle(native(handle)); }
 
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != -1) ::CloseHandle(native(handle_));
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-  if (handle_ != -1) ::CloseHandle(native(handle_));
-}
-
-std::size_t ReadOnlyFile::readAt(std::int64_t offset, char* buffer, std::size_t length) {
-  std::size_t obtained = 0;
-  std::int64_t position = std::max<std::int64_t>(offset, 0);
-  while (obtained < length) {
-    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(length - obtained, largestRead));
-    DWORD got = 0;
-    if (!readOnce(native(handle_), position, buffer + obtained, asked, got) || got == 0) break;
-    obtained += got;
-    position += got;
-  }
+std::size_t ReadOnlyFile::readOnceAt(std::int64_t position, char* buffer, std::size_t length) {
+  // The handle is synchronous, so the OVERLAPPED only carries the offset.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(position) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(position) >> 32);
+  DWORD obtained = 0;
+  if (!::ReadFile(native(handle_), buffer, readLength(length), &obtained, &at)) return 0;
   return obtained;
 }
 
-Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
-  Expected<ReadOnlyFile> file = ReadOnlyFile::open(path);
-  if (!file) return Failure{file.error()};
-  const HANDLE handle = native(file->handle_);
-
-  // The size only sizes the buffer (one byte more, to see the end without growing it).
+std::size_t ReadOnlyFile::sizeHint() {
   LARGE_INTEGER size;
-  std::size_t expected = 0;
-  if (::GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
-    expected = static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(size.QuadPart), limit));
-  }
-  std::string content(std::min(expected + 1, limit), '\0');
-  std::size_t obtained = 0;
-  for (;;) {
-    if (obtained == content.size()) {
-      if (obtained == limit) break;
-      content.resize(std::min(limit, std::max(2 * obtained, obtained + 65536)));
+  if (!::GetFileSizeEx(native(handle_), &size) || size.QuadPart <= 0) return 0;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(size.QuadPart), SIZE_MAX));
+}
+
+Expected<std::size_t> ReadOnlyFile::readOnce(const std::string& path, char* buffer,
+                                             std::size_t length) {
+  DWORD obtained = 0;
+  if (!::ReadFile(native(handle_), buffer, readLength(length), &obtained, nullptr)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) {
+      return std::size_t{0};
     }
-    const DWORD asked =
-        static_cast<DWORD>(std::min<std::size_t>(content.size() - obtained, largestRead));
-    DWORD got = 0;
-    if (!::ReadFile(handle, content.data() + obtained, asked, &got, nullptr)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) break;
-      return systemFailure("read", path, static_cast<long>(error));
-    }
-    if (got == 0) break;
-    obtained += got;
+    return systemFailure("read", path, static_cast<long>(error));
   }
-  content.resize(obtained);
-  return content;
+  return std::size_t{obtained};
 }
 
 }  // namespace platform

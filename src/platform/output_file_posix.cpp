@@ -17,20 +17,6 @@ Expected<OutputFile> OutputFile::create(const std::string& path, unsigned mode) 
   return OutputFile(path, fd);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    static_cast<void>(close());  // replacing a file: a failure to close it is not reported
-    path_ = std::move(other.path_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { static_cast<void>(close()); }  // nobody is left to tell
-
 Status OutputFile::write(std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = ::write(static_cast<int>(handle_), data.data(), data.size());
@@ -49,13 +35,6 @@ Status OutputFile::close() {
   // No retry on EINTR: on Linux the descriptor is released either way.
   if (::close(fd) != 0) return lastSystemFailure("close", path_);
   return {};
-}
-
-Status writeWholeFile(const std::string& path, std::string_view text, unsigned mode) {
-  auto file = OutputFile::create(path, mode);
-  if (!file) return Failure{file.error()};
-  if (Status written = file->write(text); !written) return written;
-  return file->close();
 }
 
 }  // namespace platform

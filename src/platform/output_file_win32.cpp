@@ -1,5 +1,6 @@
 #include "platform/output_file.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/system_error_text.h"
@@ -23,20 +24,6 @@ Expected<OutputFile> OutputFile::create(const std::string& path, unsigned mode) 
   return OutputFile(path, reinterpret_cast<std::intptr_t>(handle));
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    static_cast<void>(close());  // replacing a file: a failure to close it is not reported
-    path_ = std::move(other.path_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { static_cast<void>(close()); }  // nobody is left to tell
-
 Status OutputFile::write(std::string_view data) {
   while (!data.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size(), 1u << 30));
@@ -54,13 +41,6 @@ Status OutputFile::close() {
   const HANDLE handle = native(std::exchange(handle_, -1));
   if (!::CloseHandle(handle)) return lastSystemFailure("close", path_);
   return {};
-}
-
-Status writeWholeFile(const std::string& path, std::string_view text, unsigned mode) {
-  auto file = OutputFile::create(path, mode);
-  if (!file) return Failure{file.error()};
-  if (Status written = file->write(text); !written) return written;
-  return file->close();
 }
 
 }  // namespace platform

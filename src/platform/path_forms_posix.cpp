@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/process_env.h"
+#include "platform/current_directory.h"
 #include "platform/system_error_text.h"
 
 namespace platform {

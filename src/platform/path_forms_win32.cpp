@@ -1,6 +1,5 @@
 #include "platform/path_forms.h"
 
-#include "platform/process_env.h"
 #include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 #include "platform/windows_path_clean.h"

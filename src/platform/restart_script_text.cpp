@@ -28,7 +28,11 @@ std::string crlfLines(std::initializer_list<std::string_view> lines) {
 }  // namespace
 
 std::string windowsRestartScript() {
-  // CR LF: cmd can miss a label in a batch file whose lines end in a bare LF.
+  // CR LF: cmd can miss a label in a batch file whose lines end in a bare LF. The variables are
+  // read quoted under delayed expansion ("!NAME!"), the one form that leaves spaces, "&", "^",
+  // "(", ")", "%" and "!" in a value as they are. The wait polls the process list with tasklist
+  // (or wmic, where tasklist shows nothing) and pauses with ping: all three work when the
+  // script's input is not a console, where "timeout" does not.
   return crlfLines({
       "@echo off",
       "rem Morvane local plugin: finishes an update once the old plugin has ended.",

@@ -1,8 +1,7 @@
-// The restart script that takes over after a self-update. It waits until the old service has
-// ended (at most about 30 s), copies the unpacked package folder over the working directory
-// (retrying a failed copy), appends one line saying how the copy went to "update.log" there,
-// removes the update's temporary directory and starts the start script, in every case. Both
-// forms are pure text so that every platform tests both.
+// The restart script that takes over after a self-update: once the old service has ended (or
+// about 30 s have passed), it puts the new files into the working directory, notes in
+// "update.log" there how that went, removes the update's temporary directory and starts the start
+// script, whatever happened before. Both forms are pure text so that every platform tests both.
 // Tested by tests/platform/restart_script_text_test.cpp.
 #pragma once
 
@@ -27,14 +26,11 @@ struct restartHandOver {
 // The file in the working directory that gets one line per update.
 inline constexpr const char* updateLogName = "update.log";
 
-// The Windows batch script: ASCII only, the same for every update, lines ending in CR LF. It
-// holds no path: cmd reads a batch file in the console's code page, which garbles Chinese names,
-// and expands "%" in its text. The paths and the process id reach it through the environment
-// variables of windowsRestartEnvironment, which it reads quoted under delayed expansion
-// ("!NAME!"), the one form that leaves spaces, "&", "^", "(", ")", "%" and "!" in a value as
-// they are. It waits by polling the process list with tasklist (or wmic, where tasklist shows
-// nothing) and pausing with ping, both of which work when its input is not a console; it
-// removes itself at the end.
+// The Windows batch script: ASCII only and the same for every update. It holds no path: cmd
+// reads a batch file in the console's code page, which garbles Chinese names, and expands "%" in
+// its text. The paths and the process id reach it through windowsRestartEnvironment, and any
+// character a path may hold reaches the commands unchanged. It runs without a console for its
+// input, and removes itself at the end.
 std::string windowsRestartScript();
 
 // The variables that hand `handOver` to the Windows script: MORVANE_UPDATE_PID,
@@ -44,9 +40,8 @@ std::vector<environmentVariable> windowsRestartEnvironment(const restartHandOver
 
 // The POSIX shell script for `handOver`, which it expects to be run as
 // "sh <script> <service process id>". Every path is single-quoted (see shellQuote), so no path
-// can change what the script runs. It waits with "kill -0", copies with "cp -R" (hidden files
-// included) and runs the start script with sh in the background, its standard streams on
-// /dev/null. The script lies in the update's directory and goes with it.
+// can change what the script runs. The start script runs in the background with its standard
+// streams on /dev/null. The script lies in the update's directory and goes with it.
 std::string posixRestartScript(const restartHandOver& handOver);
 
 // The text in single quotes for the POSIX shell, each ' written as '\''.

@@ -13,13 +13,6 @@ std::string systemErrorReason(long code) {
   return std::string(::strerror_r(static_cast<int>(code), buffer, sizeof buffer));
 }
 
-Failure systemFailure(std::string_view op, std::string_view path, long code) {
-  std::string text;
-  text.reserve(op.size() + path.size() + 64);
-  text.append(op).append(" ").append(path).append(": ").append(systemErrorReason(code));
-  return Failure{std::move(text)};
-}
-
 Failure lastSystemFailure(std::string_view op, std::string_view path) {
   return systemFailure(op, path, errno);
 }

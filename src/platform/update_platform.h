@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/environment_entries.h"
@@ -26,10 +25,6 @@ extern const char* const restartScriptName;
 // The answer's message once the restart script runs ("Windows 插件正在后台更新并重启。" /
 // "Linux 插件正在后台更新并重启。").
 extern const char* const handOverMessage;
-
-// The folder and name joined with the platform's separator ("\" / "/"). `relative` may use "/"
-// and "\" as separators; on POSIX both become "/".
-std::string joinPlatformPath(std::string_view folder, std::string_view relative);
 
 // The folder that receives the restart script. Windows: the system's temporary folder (the
 // script has a fixed name there). POSIX: the update's own temporary directory, which is private

@@ -10,13 +10,6 @@ const char* const startScriptName = "start-linux.sh";
 const char* const restartScriptName = "morvane-plugin-update.sh";
 const char* const handOverMessage = "Linux 插件正在后台更新并重启。";
 
-std::string joinPlatformPath(std::string_view folder, std::string_view relative) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '/') path += '/';
-  for (char c : relative) path += c == '\\' ? '/' : c;
-  return path;
-}
-
 std::string restartScriptFolder(const std::string& updateDirectory) { return updateDirectory; }
 
 std::string restartScriptText(const restartHandOver& handOver) {

@@ -1,5 +1,6 @@
 #include "platform/update_platform.h"
 
+#include "platform/path_join.h"
 #include "platform/restart_script_text.h"
 #include "platform/temporary_directory.h"
 #include "platform/wide_text_win32.h"
@@ -11,13 +12,6 @@ const char* const updatePackageFolderName = "MorvaneLocalPlugin-Windows";
 const char* const startScriptName = "start-windows.bat";
 const char* const restartScriptName = "morvane-plugin-update.bat";
 const char* const handOverMessage = "Windows 插件正在后台更新并重启。";
-
-std::string joinPlatformPath(std::string_view folder, std::string_view relative) {
-  std::string path(folder);
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-  for (char c : relative) path += c == '/' ? '\\' : c;
-  return path;
-}
 
 std::string restartScriptFolder(const std::string&) { return systemTemporaryFolder(); }
 

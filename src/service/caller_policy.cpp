@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/process_env.h"
+#include "platform/environment_value.h"
 #include "service/json_writer.h"
 #include "text/ascii.h"
 #include "text/setting_list.h"

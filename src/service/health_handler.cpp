@@ -1,6 +1,7 @@
 #include "service/health_handler.h"
 
-#include "platform/process_env.h"
+#include "platform/build_identity.h"
+#include "platform/current_directory.h"
 #include "service/json_writer.h"
 #include "service/plugin_identity.h"
 

@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "platform/listen_socket.h"
-#include "platform/process_env.h"
+#include "platform/local_date_time.h"
+#include "platform/process_exit.h"
 #include "platform/socket_wait.h"
+#include "platform/standard_streams.h"
 #include "service/accept_backoff.h"
 #include "service/deadline_stream.h"
 #include "service/discard_body.h"

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/utf8_validation.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif

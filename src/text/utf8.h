@@ -1,6 +1,7 @@
-// UTF-8 as the service reads it: strict RFC 3629 validity (no overlong forms, no surrogates,
-// nothing above U+10FFFF), and a decoding in which every byte that is not part of a valid
-// sequence stands for one code point, U+FFFD. Tested by tests/text/utf8_test.cpp.
+// UTF-8 as the service reads it: a decoding in which every byte that is not part of a valid
+// sequence (strict RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF) stands for
+// one code point, U+FFFD; the whole-text check is text::isValidUtf8 (utf8_validation.h).
+// Tested by tests/text/utf8_test.cpp.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +19,6 @@ struct DecodedRune {
 
 // Decodes the code point that starts at text[position]; position < text.size().
 DecodedRune decodeRune(std::string_view text, size_t position);
-
-// True when the whole text is valid UTF-8. 32 bytes a step where the processor has AVX2
-// (utf8_validation.h).
-bool isValidUtf8(std::string_view text);
 
 // Appends the UTF-8 form of a code point (a surrogate or a value above U+10FFFF appends U+FFFD).
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -1,11 +1,15 @@
-// The two ways text::isValidUtf8 (utf8.h) checks a text, for the tests that hold each against the
-// obvious decoding. Callers use text::isValidUtf8, which picks the vector way when the processor
-// has it. Tested by tests/text/utf8_validation_test.cpp.
+// Whether a text is valid UTF-8, by the rule of text::decodeRune (utf8.h): strict RFC 3629 (no
+// overlong forms, no surrogates, nothing above U+10FFFF). Callers use isValidUtf8; the two ways
+// it can take are declared too, for the tests that hold each against the obvious decoding.
+// Tested by tests/text/utf8_validation_test.cpp.
 #pragma once
 
 #include <string_view>
 
 namespace text {
+
+// True when the whole text is valid UTF-8. 32 bytes a step where the processor has AVX2.
+bool isValidUtf8(std::string_view text);
 
 // A deterministic automaton over the bytes: one table look-up and one shift per byte. Any
 // processor.

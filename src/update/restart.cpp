@@ -2,7 +2,8 @@
 
 #include "platform/detached_process.h"
 #include "platform/output_file.h"
-#include "platform/process_env.h"
+#include "platform/path_join.h"
+#include "platform/process_id.h"
 #include "platform/update_platform.h"
 
 namespace update {

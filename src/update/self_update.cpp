@@ -1,7 +1,8 @@
 #include "update/self_update.h"
 
+#include "platform/current_directory.h"
 #include "platform/directory_tree.h"
-#include "platform/process_env.h"
+#include "platform/path_join.h"
 #include "platform/system_error_text.h"
 #include "platform/temporary_directory.h"
 #include "platform/update_platform.h"

@@ -1,6 +1,6 @@
 #include "update/update_settings.h"
 
-#include "platform/process_env.h"
+#include "platform/environment_value.h"
 #include "text/setting_list.h"
 
 #ifndef MORVANE_DEFAULT_UPDATE_BASE

@@ -13,7 +13,7 @@
 #include "platform/directory_tree.h"
 #include "platform/file_read.h"
 #include "platform/output_file.h"
-#include "platform/update_platform.h"
+#include "platform/path_join.h"
 #include "update/zip_entry.h"
 #include "update/zip_layout.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace analysis {
 namespace {
@@ -79,16 +79,39 @@ TEST(KeywordTablesTest, EventNamesAreDistinct) {
   for (const eventRule& row : eventRules) EXPECT_TRUE(names.insert(row.Name).second) << row.Name;
 }
 
-TEST(KeywordTablesTest, TableKeywordsFollowTheTablesFromTheirBases) {
-  auto expectFrom = [](const auto& table, size_t id) {
-    for (const auto& row : table) {
-      for (std::string_view keyword : row.Keywords) EXPECT_EQ(tableKeywords[id++], keyword);
-    }
-    return id;
+// Each table owns the slice of tableKeywords from its base: the slice holds exactly the table's
+// keywords, and it begins and ends with the table's first and last keyword.
+TEST(KeywordTablesTest, EachTableHoldsItsSliceOfTableKeywords) {
+  auto keywordsOf = [](const auto& table) {
+    words all;
+    for (const auto& row : table) all.insert(all.end(), row.Keywords.begin(), row.Keywords.end());
+    return all;
   };
-  EXPECT_EQ(expectFrom(genreRules, genreKeywordBase), scenarioKeywordBase);
-  EXPECT_EQ(expectFrom(scenarioRules, scenarioKeywordBase), eventKeywordBase);
-  EXPECT_EQ(expectFrom(eventRules, eventKeywordBase), tableKeywordCount);
+  struct slice {
+    const char* table;
+    words keywords;
+    size_t base;
+    std::string_view first, last;
+  };
+  const slice slices[] = {
+      {"genre", keywordsOf(genreRules), genreKeywordBase, "案", "崛起"},
+      {"scenario", keywordsOf(scenarioRules), scenarioKeywordBase, "AI", "杀疯"},
+      {"event", keywordsOf(eventRules), eventKeywordBase, "穿越", "重新开始"},
+  };
+  size_t next = 0;
+  for (const slice& s : slices) {
+    EXPECT_EQ(s.base, next) << s.table;
+    next = s.base + s.keywords.size();
+    ASSERT_LE(next, tableKeywords.size()) << s.table;
+    words inSlice(tableKeywords.begin() + s.base, tableKeywords.begin() + next);
+    EXPECT_EQ(inSlice.front(), s.first) << s.table;
+    EXPECT_EQ(inSlice.back(), s.last) << s.table;
+    words expected = s.keywords;
+    std::sort(inSlice.begin(), inSlice.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(inSlice, expected) << s.table;
+  }
+  EXPECT_EQ(next, tableKeywordCount);
 }
 
 TEST(KeywordTablesTest, SharedKeywordsStandInBothRows) {

@@ -12,43 +12,18 @@ import os
 import shutil
 import signal
 import socket
-import ssl
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 import urllib.parse
 import zipfile
 
+from e2e_support import (COPIED, COPY_FAILED, PROXY_VARIABLES, UPDATE_LOG_LINE, VERSION,
+                         UpdateServer, package, platform_names, wait_for_file)
 from service_process import ServiceProcess, free_port
 
-VERSION = "2026.06.14.8"
 NOT_NEWER = {"message": "当前插件已经是最新版本。", "ok": True, "updated": False, "version": VERSION}
-PROXY_VARIABLES = ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                   "ALL_PROXY", "no_proxy", "NO_PROXY")
-
-
-def platform_names(os_name):
-    """The package file, the package folder and the hand-over message of the binary's platform."""
-    label = "Windows" if os_name == "windows" else "Linux"
-    return ("morvane-local-plugin-%s.zip" % os_name, "MorvaneLocalPlugin-" + label,
-            "%s 插件正在后台更新并重启。" % label)
-
-
-def package(entries):
-    """A ZIP archive made on Unix; entries are (name, bytes, mode) in archive order."""
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
-        for name, data, mode in entries:
-            info = zipfile.ZipInfo(name, date_time=(2026, 6, 14, 8, 0, 0))
-            info.create_system = 3
-            info.external_attr = mode << 16
-            info.compress_type = zipfile.ZIP_STORED if name.endswith("/") else zipfile.ZIP_DEFLATED
-            archive.writestr(info, data)
-    return buffer.getvalue()
-
-
 def crc_damaged_package(folder):
     """A stored entry whose data no longer matches its CRC-32."""
     buffer = io.BytesIO()
@@ -61,47 +36,6 @@ def crc_damaged_package(folder):
     data = bytearray(buffer.getvalue())
     data[30 + len(name) + 100] ^= 0x01  # inside the first local entry's data
     return bytes(data)
-
-
-class UpdateServer:
-    """Serves the routes {path: (status, headers, body)} on 127.0.0.1 and records each path asked
-    for; with a certificate it speaks https."""
-
-    def __init__(self, routes, certificate=None):
-        self.routes = routes
-        self.requests = []
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                server.requests.append(self.path)
-                status, headers, body = server.routes.get(
-                    urllib.parse.urlsplit(self.path).path, (404, {}, b"no such route"))
-                self.send_response(status)
-                for name, value in headers.items():
-                    self.send_header(name, value)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.port = self.httpd.server_address[1]
-        scheme = "http"
-        if certificate:
-            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            context.load_cert_chain(*certificate)
-            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
-            scheme = "https"
-        self.origin = "%s://127.0.0.1:%d" % (scheme, self.port)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
 
 
 class UpdateTest(unittest.TestCase):
@@ -267,24 +201,6 @@ class UpdateTest(unittest.TestCase):
             self.assertEqual(secure.requests, [])
             self.assertEqual(service.get("/api/health").status, 200)
         self.assertNothingLeft()
-
-
-UPDATE_LOG_LINE = r"\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} update: %s\n"
-COPIED = r"new files copied \(try 1\)"
-COPY_FAILED = "copying the new files failed 5 times, starting the plugin anyway"
-
-
-def wait_for_file(path, timeout):
-    """The file's text once it holds a whole line, or None after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            with open(path) as recorded:
-                text = recorded.read()
-            if text.endswith("\n"):
-                return text
-        time.sleep(0.1)
-    return None
 
 
 class SuccessfulUpdateTest(unittest.TestCase):

@@ -17,8 +17,8 @@ import time
 import unittest
 import zipfile
 
+from e2e_support import PROXY_VARIABLES, UpdateServer, package, platform_names
 from service_process import ServiceProcess
-from test_update import PROXY_VARIABLES, UpdateServer, package, platform_names
 
 
 class BreakingServer:

@@ -12,7 +12,6 @@ answer for the same folder.
 import json
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
@@ -21,10 +20,10 @@ import unittest
 import unittest.mock
 import urllib.parse
 
+from e2e_support import (COPIED, COPY_FAILED, VERSION, UpdateServer, WindowsService,
+                         kill_processes, package, unix_processes_running, wait_for_file,
+                         windows_path, wine_prefix)
 from service_process import ServiceProcess, binary_command, free_port
-from test_update import COPIED, COPY_FAILED, UpdateServer, package, wait_for_file
-
-VERSION = "2026.06.14.8"
 CORS = {
     "access-control-allow-origin": "*",
     "access-control-allow-methods": "GET, OPTIONS",
@@ -37,99 +36,11 @@ def setUpModule():
         raise unittest.SkipTest("MORVANE_BINARY is not the Windows build")
 
 
-def wine_prefix():
-    return os.path.abspath(os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine"))
-
-
-def windows_path(path):
-    """The path of a Linux file as the service sees it under Wine: on drive C: inside the Wine
-    prefix's drive_c, on drive Z: elsewhere."""
-    path = os.path.abspath(path)
-    drive_c = os.path.join(wine_prefix(), "drive_c")
-    if path.startswith(drive_c + os.sep):
-        return "C:" + path[len(drive_c):].replace("/", "\\")
-    return "Z:" + path.replace("/", "\\")
-
-
-def unix_processes_running(*words, environment=None):
-    """Linux ids of the Wine processes whose Windows command line holds all these words (Wine
-    shows a program's Windows command line as its Linux one), and whose environment holds the
-    entry `environment` when given."""
-    found = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
-                text = cmdline.read().replace(b"\0", b" ").strip().decode("utf-8", "replace")
-            if not all(word in text for word in words):
-                continue
-            if environment is not None:
-                with open("/proc/%s/environ" % pid, "rb") as environ:
-                    if environment.encode() not in environ.read().split(b"\0"):
-                        continue
-        except OSError:
-            continue
-        found.append(int(pid))
-    return found
-
-
-def kill_processes(pids):
-    for pid in pids:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-
-
 def start_windows_bat():
     """The packaged start script, with the CR LF line ends it is shipped with."""
     source = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "start-windows.bat")
     with open(source, "rb") as text:
         return text.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-
-
-class WindowsService(ServiceProcess):
-    """The .exe started by cmd with these Windows environment variables set (a value of "" makes
-    the variable empty). The process object is cmd's, whose exit status is the service's.
-    start_script: a batch file that cmd runs instead of the .exe, with the same arguments; a bare
-    file name is run from the working directory, as a double click in Explorer does."""
-
-    def __init__(self, windows_env=None, args=None, cwd=None, port=None, env=None,
-                 start_script=None):
-        super().__init__(args=args, env=env, cwd=cwd, port=port)
-        self.windows_env = windows_env or {}
-        self.start_script = start_script
-
-    def start(self):
-        runner, exe = binary_command()[:-1], binary_command()[-1]
-        program = self.start_script or exe
-        # A bare name as ".\\name": Wine's cmd reads "start-windows.bat" as its start command.
-        program = windows_path(program) if os.path.dirname(program) else ".\\" + program
-        # One word each: Wine quotes a word that holds a space and escapes quotes inside one
-        # with a backslash, which cmd does not read. So values must be free of spaces.
-        words = []
-        for name, value in self.windows_env.items():
-            assert " " not in value, value
-            words += ["set", "%s=%s&" % (name, value)]
-        self.process = subprocess.Popen(
-            runner + ["cmd", "/c"] + words + [program] + list(self.args), env=self.env,
-            cwd=self.cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.banner = b"".join(self.process.stdout.readline() for _ in range(3))
-        self.wait_until_listening(timeout=60)
-
-    def service_processes(self):
-        """Linux ids of the service's own process (the .exe, not cmd): its port is in its command
-        line or, when it is started without one, in its environment."""
-        name = os.path.basename(binary_command()[-1])
-        return (unix_processes_running(name, str(self.port)) +
-                unix_processes_running(name, environment="LOCAL_PLUGIN_PORT=%d" % self.port))
-
-    def stop(self):
-        # Ending cmd would leave the service running: end the service's own process.
-        if self.process and self.process.poll() is None:
-            kill_processes(self.service_processes())
-        super().stop()
 
 
 def utf8_novel(words, repeat):

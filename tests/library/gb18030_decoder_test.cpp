@@ -7,6 +7,7 @@
 #include <string>
 
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace library {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "library/gb18030_decoder.h"
 #include "library/text_sample.h"
-#include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace library {
 namespace {
@@ -136,6 +136,7 @@ struct novel {
   std::string Text;  // the same in UTF-8
   // Where each line feed stands in Bytes and in Text.
   std::vector<std::size_t> LineFeedBytes, LineFeedText;
+  std::vector<bool> CharacterStart;  // [offset in Bytes]: a character begins there
 };
 
 novel makeNovel(std::size_t size, std::uint32_t seed, bool gb18030) {
@@ -157,90 +158,92 @@ novel makeNovel(std::size_t size, std::uint32_t seed, bool gb18030) {
       result.LineFeedBytes.push_back(result.Bytes.size() + 1);
       result.LineFeedText.push_back(result.Text.size() + 1);
     }
+    result.CharacterStart.resize(result.Bytes.size() + 1);
+    result.CharacterStart[result.Bytes.size()] = true;
     result.Bytes.append(gb18030 ? c.gb : c.utf8);
     result.Text.append(c.utf8);
   }
+  result.CharacterStart.resize(result.Bytes.size() + 1);
+  result.CharacterStart[result.Bytes.size()] = true;
   return result;
 }
 
 bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-// A UTF-8 file's sample is UTF-8 wherever the boundaries fall: each piece keeps exactly the
-// characters that lie whole inside it, and both markers stand between them intact.
-TEST(DecodeSampleTest, Utf8CharactersCutAtEveryBoundary) {
-  int cutsInsideCharacters[5] = {};
-  for (std::uint32_t round = 0; round < 12; ++round) {
-    const novel book = makeNovel(1000000 + 97 * round, round, false);
-    const std::string& file = book.Bytes;
-    const std::size_t size = file.size();
-    const std::size_t middle = size / 2 - 120000;
-    const std::size_t tail = size - 160000;
-    const std::size_t cuts[5] = {320000, middle, middle + 220000, tail, size - 40};
-    for (int i = 0; i < 5; ++i) cutsInsideCharacters[i] += isContinuation(file[cuts[i]]);
-
-    auto forward = [&](std::size_t p) { while (isContinuation(file[p])) ++p; return p; };
-    auto backward = [&](std::size_t p) { while (isContinuation(file[p])) --p; return p; };
-    auto whole = [&](std::size_t begin, std::size_t end) {
-      begin = forward(begin);
-      return file.substr(begin, backward(end) - begin);
-    };
-    const std::string expected = whole(0, 320000) + std::string(middleMarker) +
-                                 whole(middle, middle + 220000) + std::string(tailMarker) +
-                                 whole(tail, size - 40);
-    const std::string text = decodeSampled(file);
-    ASSERT_EQ(text.size(), expected.size()) << "size " << size;
-    ASSERT_TRUE(text == expected) << "size " << size;
-  }
-  for (int i = 0; i < 5; ++i) EXPECT_GT(cutsInsideCharacters[i], 0) << "cut " << i;
+// The characters that lie whole in the UTF-8 bytes [begin, end).
+std::string wholeUtf8Characters(const std::string& file, std::size_t begin, std::size_t end) {
+  while (isContinuation(file[begin])) ++begin;
+  while (isContinuation(file[end])) --end;
+  return file.substr(begin, end - begin);
 }
 
-// A GB18030 file's sample is decoded as GB18030 wherever the boundaries fall, each piece on its
-// own, so that a lead byte left at the end of a piece becomes U+FFFD and the marker after it
-// stays intact.
-TEST(DecodeSampleTest, Gb18030CharactersCutAtEveryBoundary) {
-  int replacedBeforeMarker = 0;
-  for (std::uint32_t round = 0; round < 8; ++round) {
-    const novel book = makeNovel(1000000 + 89 * round, round, true);
-    const std::string& file = book.Bytes;
-    const std::size_t size = file.size();
-    const std::size_t middle = size / 2 - 120000;
-    const std::size_t tail = size - 160000;
-    const std::string text = decodeSampled(file);
+std::string gb18030Decoded(const std::string& file, std::size_t begin, std::size_t end) {
+  return decodeGb18030(file.substr(begin, end - begin));
+}
 
-    const std::string expected = decodeGb18030(file.substr(0, 320000)) +
-                                 std::string(middleMarker) +
-                                 decodeGb18030(file.substr(middle, 220000)) +
-                                 std::string(tailMarker) +
-                                 decodeGb18030(file.substr(tail, 160000 - 40));
-    ASSERT_TRUE(text == expected) << "size " << size;
+// A file's sample keeps its encoding wherever the boundaries fall, with both markers standing
+// intact between the pieces: a UTF-8 piece keeps exactly the characters that lie whole inside it;
+// a GB18030 piece is decoded on its own, so that a lead byte left at its end becomes U+FFFD.
+TEST(DecodeSampleTest, CharactersCutAtEveryBoundary) {
+  struct encodingCase {
+    const char* name;
+    bool gb18030;
+    std::uint32_t rounds;
+    std::size_t sizeStep;  // novel sizes: 1000000 + sizeStep * round
+    // What the file's bytes [begin, end) become in the sample.
+    std::string (*piece)(const std::string& file, std::size_t begin, std::size_t end);
+  };
+  const encodingCase cases[] = {
+      {"UTF-8", false, 12, 97, wholeUtf8Characters},
+      {"GB18030", true, 8, 89, gb18030Decoded},
+  };
+  for (const encodingCase& c : cases) {
+    int cutsInsideCharacters[5] = {};
+    for (std::uint32_t round = 0; round < c.rounds; ++round) {
+      const novel book = makeNovel(1000000 + c.sizeStep * round, round, c.gb18030);
+      const std::string& file = book.Bytes;
+      const std::size_t size = file.size();
+      const std::size_t middle = size / 2 - 120000;
+      const std::size_t tail = size - 160000;
+      const std::size_t cuts[5] = {320000, middle, middle + 220000, tail, size - 40};
+      for (int i = 0; i < 5; ++i) cutsInsideCharacters[i] += !book.CharacterStart[cuts[i]];
+      const std::string where = std::string(c.name) + ", size " + std::to_string(size);
 
-    // Decoded as GB18030: the head is the novel's own text up to the cut.
-    const std::size_t headEnd = text.find(middleMarker);
-    ASSERT_NE(headEnd, std::string::npos);
-    const std::string head = text.substr(0, headEnd);
-    const std::size_t sameStart = std::mismatch(head.begin(), head.end(), book.Text.begin()).first -
-                                  head.begin();
-    EXPECT_GT(sameStart + 8, head.size()) << "size " << size;
-    // Each marker once, and the other pieces read right from their first line feed on (a line
-    // feed byte is never part of a GB18030 sequence).
-    EXPECT_EQ(text.find(middleMarker, headEnd + 1), std::string::npos);
-    const std::size_t tailMarkerAt = text.find(tailMarker);
-    ASSERT_NE(tailMarkerAt, std::string::npos);
-    EXPECT_EQ(text.find(tailMarker, tailMarkerAt + 1), std::string::npos);
-    const std::size_t pieceStarts[2][2] = {{headEnd + middleMarker.size(), middle},
-                                           {tailMarkerAt + tailMarker.size(), tail}};
-    for (const auto& [textAt, byteAt] : pieceStarts) {
-      const std::size_t from = text.find('\n', textAt);
-      const std::size_t line = std::lower_bound(book.LineFeedBytes.begin(),
-                                                book.LineFeedBytes.end(), byteAt) -
-                               book.LineFeedBytes.begin();
-      const std::size_t length = 1000;
-      EXPECT_EQ(text.substr(from, length), book.Text.substr(book.LineFeedText[line], length))
-          << "size " << size;
+      const std::string text = decodeSampled(file);
+      const std::string expected = c.piece(file, 0, 320000) + std::string(middleMarker) +
+                                   c.piece(file, middle, middle + 220000) +
+                                   std::string(tailMarker) + c.piece(file, tail, size - 40);
+      ASSERT_EQ(text.size(), expected.size()) << where;
+      ASSERT_TRUE(text == expected) << where;
+
+      // The head is the novel's own text up to the cut.
+      const std::size_t headEnd = text.find(middleMarker);
+      ASSERT_NE(headEnd, std::string::npos) << where;
+      const std::string head = text.substr(0, headEnd);
+      const std::size_t sameStart =
+          std::mismatch(head.begin(), head.end(), book.Text.begin()).first - head.begin();
+      EXPECT_GT(sameStart + 8, head.size()) << where;
+      // Each marker once, and the other pieces read right from their first line feed on (a line
+      // feed byte is never part of a longer character in either encoding).
+      EXPECT_EQ(text.find(middleMarker, headEnd + 1), std::string::npos) << where;
+      const std::size_t tailMarkerAt = text.find(tailMarker);
+      ASSERT_NE(tailMarkerAt, std::string::npos) << where;
+      EXPECT_EQ(text.find(tailMarker, tailMarkerAt + 1), std::string::npos) << where;
+      const std::size_t pieceStarts[2][2] = {{headEnd + middleMarker.size(), middle},
+                                             {tailMarkerAt + tailMarker.size(), tail}};
+      for (const auto& [textAt, byteAt] : pieceStarts) {
+        const std::size_t from = text.find('\n', textAt);
+        const std::size_t line =
+            std::lower_bound(book.LineFeedBytes.begin(), book.LineFeedBytes.end(), byteAt) -
+            book.LineFeedBytes.begin();
+        const std::size_t length = 1000;
+        EXPECT_EQ(text.substr(from, length), book.Text.substr(book.LineFeedText[line], length))
+            << where;
+      }
     }
-    replacedBeforeMarker += text.compare(headEnd - 3, 3, replacement) == 0;
+    // The rounds put every cut inside a character at least once.
+    for (int i = 0; i < 5; ++i) EXPECT_GT(cutsInsideCharacters[i], 0) << c.name << ", cut " << i;
   }
-  EXPECT_GT(replacedBeforeMarker, 0);
 }
 
 TEST(DecodeSampleTest, SampledByteOrderMarks) {

@@ -8,6 +8,7 @@
 
 #include "temporary_folder.h"
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace library {
 namespace {

@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/build_identity.h"
+#include "platform/current_directory.h"
 #include "platform/directory_tree.h"
+#include "platform/environment_value.h"
 #include "platform/file_read.h"
 #include "platform/folder_walk.h"
 #include "platform/output_file.h"
-#include "platform/process_env.h"
 #include "platform/system_error_text.h"
 #include "platform/temporary_directory.h"
 

@@ -34,9 +34,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+from e2e_support import PROXY_VARIABLES, WindowsService, windows_path  # noqa: E402
 from service_process import ServiceProcess, free_port  # noqa: E402
-from test_update import PROXY_VARIABLES  # noqa: E402
-from test_windows import WindowsService, windows_path  # noqa: E402
 
 PREVIOUS = "2026.06.14.8"       # the code's default version: that of the older programs
 RELEASE = "2026.06.14.9"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/process_env.h"
+#include "platform/current_directory.h"
 
 namespace service {
 namespace {

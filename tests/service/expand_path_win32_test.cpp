@@ -9,7 +9,8 @@
 
 #include <string>
 
-#include "platform/process_env.h"
+#include "platform/current_directory.h"
+#include "platform/environment_value.h"
 
 namespace service {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/hex_bytes.h"
+#include "text/utf8_validation.h"
 
 #include <random>
 #include <string>
@@ -50,14 +51,6 @@ TEST(Utf8Test, DecodeRune) {
     EXPECT_EQ(rune.codePoint, c.codePoint) << hex(c.text);
     EXPECT_EQ(rune.length, c.length) << hex(c.text);
   }
-}
-
-TEST(Utf8Test, Validity) {
-  const std::string valid[] = {"", "ascii", "中文 😀", "\xF4\x8F\xBF\xBF", std::string(3, '\0')};
-  for (const std::string& text : valid) EXPECT_TRUE(isValidUtf8(text)) << hex(text);
-  const std::string invalid[] = {"\x80", "a\xFF", "\xC0\xAF", "\xED\xA0\x80", "中\xE4\xB8",
-                                 "\xF4\x90\x80\x80", "\xE4\xB8" "a"};
-  for (const std::string& text : invalid) EXPECT_FALSE(isValidUtf8(text)) << hex(text);
 }
 
 TEST(Utf8Test, AppendUtf8) {

@@ -37,6 +37,20 @@ std::vector<Way> ways() {
 
 using testsupport::hex;
 
+TEST(Utf8ValidationTest, Validity) {
+  const std::string valid[] = {"", "ascii", "中文 😀", "\xF4\x8F\xBF\xBF", std::string(3, '\0')};
+  const std::string invalid[] = {"\x80", "a\xFF", "\xC0\xAF", "\xED\xA0\x80", "中\xE4\xB8",
+                                 "\xF4\x90\x80\x80", "\xE4\xB8" "a"};
+  for (const Way& way : ways()) {
+    for (const std::string& text : valid) {
+      EXPECT_TRUE(way.validate(text)) << way.name << " " << hex(text);
+    }
+    for (const std::string& text : invalid) {
+      EXPECT_FALSE(way.validate(text)) << way.name << " " << hex(text);
+    }
+  }
+}
+
 // Every sequence of up to four bytes from the values where the rules change, at the start of a
 // text, across the boundary of a 32-byte block, and at the very end (where a cut sequence fails).
 TEST(Utf8ValidationTest, EveryShortSequenceAtEveryPlaceAgreesWithDecoding) {

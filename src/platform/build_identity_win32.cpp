@@ -1,0 +1,7 @@
+#include "platform/build_identity.h"
+
+namespace platform {
+
+const char* const buildOperatingSystem = "windows";
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#include "platform/current_directory.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+std::optional<std::string> currentDirectory() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace platform

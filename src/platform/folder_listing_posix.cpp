@@ -1,0 +1,52 @@
+#include "platform/folder_listing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+EntryKind kindWithoutFollowing(const std::string& path, unsigned char type) {
+  if (type == DT_DIR) return EntryKind::folder;
+  if (type != DT_UNKNOWN) return EntryKind::other;
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EntryKind::folder;
+  return EntryKind::other;
+}
+
+std::string joined(const std::string& folder, const char* name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+}  // namespace
+
+std::optional<EntryKind> entryKindWithoutFollowing(const std::string& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return S_ISDIR(status.st_mode) ? EntryKind::folder : EntryKind::other;
+}
+
+bool listFolder(const std::string& folder,
+                const std::function<bool(std::string path, EntryKind kind)>& onEntry) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return true;
+  bool complete = true;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = joined(folder, entry->d_name);
+    const EntryKind kind = kindWithoutFollowing(path, entry->d_type);
+    if (!onEntry(std::move(path), kind)) {
+      complete = false;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return complete;
+}
+
+}  // namespace platform
