@@ -32,7 +32,7 @@ const std::size_t SampleBytes::sampleBufferSize = byteRoom;
 void SampleBytes::read(const std::string& path) {
   pieces_[0] = pieces_[1] = pieces_[2] = {};
   sampled_ = false;
-  if (buffer_.empty()) buffer_.resize(byteRoom);
+  if (!buffer_) buffer_.reset(new char[byteRoom]);
   status_ = readPieces(path);
   if (!status_) pieces_[0] = pieces_[1] = pieces_[2] = {};
 }
@@ -42,7 +42,7 @@ platform::Status SampleBytes::readPieces(const std::string& path) {
   size_ = size ? *size : 0;
   if (!size) return platform::fail(size.error());
 
-  char* const bytes = buffer_.data();
+  char* const bytes = buffer_.get();
   if (*size <= wholeFileLimit) {
     std::size_t length = 0;
     bool whole = false;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,9 @@ class SampleBytes {
  private:
   platform::Status readPieces(const std::string& path);
 
-  std::string buffer_;  // a whole file at its start, or the three pieces at fixed places in it
+  // A whole file at its start, or the three pieces at fixed places in it. Left uninitialised: the
+  // reads fill what the pieces show.
+  std::unique_ptr<char[]> buffer_;
   std::int64_t size_ = 0;
   platform::Status status_;
   bool sampled_ = false;
