@@ -135,7 +135,8 @@ def measure(mode, service, floor, folder, files, runs, thread_counts, everything
 
     if mode == "warm":
         run_floor(floor, folder, max(thread_counts))  # fills the page cache
-    scans, scan_cpu, singles, single_cpu, parallels, best_threads, peaks = [], [], [], [], [], [], []
+    scans, scan_cpu, singles, single_cpu = [], [], [], []
+    parallels, best_threads, peaks = [], [], []
     for run in range(runs):
         prepare()
         single = run_floor(floor, folder, 1)

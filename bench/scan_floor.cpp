@@ -61,7 +61,9 @@ std::uint64_t readAll(const std::vector<std::string>& paths, unsigned threads) {
   auto reader = [&] {
     std::vector<char> buffer(library::wholeFileLimit);
     std::uint64_t own = 0;
-    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) own += readSampleBytes(paths[i], buffer);
+    for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+      own += readSampleBytes(paths[i], buffer);
+    }
     bytes += own;
   };
   if (threads <= 1) {

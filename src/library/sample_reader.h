@@ -1,7 +1,7 @@
 // The samples of the files of a scan, one after another, decoded into buffers that the reader
-// keeps from file to file. Of each sample it gives what the analysis reads, and no more: the start of
-// the decoded text for the title and the normalised text, both exactly as readTextSample,
-// titleFromPath and normalizeText (text_sample.h, title.h) give them. Tested by
+// keeps from file to file. Of each sample it gives what the analysis reads, and no more: the
+// start of the decoded text for the title and the normalised text, both exactly as
+// readTextSample, titleFromPath and normalizeText (text_sample.h, title.h) give them. Tested by
 // tests/library/sample_reader_test.cpp, against those functions.
 #pragma once
 

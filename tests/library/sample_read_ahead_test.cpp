@@ -40,7 +40,8 @@ TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
   }
   const readAheadOptions shapes[] = {{0, 1}, {0, 8}, {1, 1}, {1, 3}, {2, 2}, {4, 8}, {8, 100}};
   for (const readAheadOptions& shape : shapes) {
-    SCOPED_TRACE(testing::Message() << shape.Readers << " readers, " << shape.FilesAhead << " ahead");
+    SCOPED_TRACE(testing::Message() << shape.Readers << " readers, " << shape.FilesAhead
+                                    << " ahead");
     SampleReadAhead samples(paths, shape);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       SCOPED_TRACE(paths[i]);
@@ -62,7 +63,9 @@ TEST_F(SampleReadAheadTest, AnEmptyListStartsNothing) {
 // past the file in hand, and ending the read-ahead ends them (the destructor returns).
 TEST_F(SampleReadAheadTest, ReadersStayWithinTheDistanceAndEndWithTheScan) {
   std::vector<std::string> paths;
-  for (int i = 0; i < 40; ++i) paths.push_back(writeFile(std::to_string(100 + i) + ".txt", "他来了。"));
+  for (int i = 0; i < 40; ++i) {
+    paths.push_back(writeFile(std::to_string(100 + i) + ".txt", "他来了。"));
+  }
   {
     SampleReadAhead samples(paths, {.Readers = 3, .FilesAhead = 4});
     samples.next(0);
