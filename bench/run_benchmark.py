@@ -3,17 +3,23 @@
 the floor: the time merely to walk the library and read the bytes a scan must read.
 
     bench/run_benchmark.py /var/tmp/morvane-bench-library [--build build-bench] [--runs 5]
+                           [--modes warm,cold] [--threads 4,16]
 
 Builds nothing: it expects <build>/morvane-local-plugin and, built on request,
 <build>/bench/scan_floor and <build>/bench/keyword_count_baseline. It starts the service on a
-free port, reads the whole library once so that the page cache is warm, then runs GET /api/scan
-between runs of the floor (so that both meet the same load) and reports the best and the median
-of each, each scan's time against the mean of the floors just before and after it, processor
-times beside wall times (on a machine shared with other work both swing with its load), and the
-service's peak resident memory above its idle size during the scans (VmHWM, reset before each
-scan through /proc/<pid>/clear_refs). Last, unless --baseline-every is 0, it compares the keyword
-matcher with counting each keyword separately over the normalised texts of every n-th file. The
-service is ended before the script returns. Linux only (it reads /proc).
+free port and measures in two modes:
+- warm: the whole library read once first, so every byte comes from the page cache;
+- cold: before each run every file of the library is dropped from the page cache with
+  posix_fadvise(POSIX_FADV_DONTNEED) (no root needed, nothing else is evicted; the folders'
+  entries stay cached), so the bytes come from the disk.
+Each run of a mode is a scan (GET /api/scan) beside the floor read by one thread (the files in
+turn) and by T threads for each T of --threads (the parallel floor is the best of them in that
+run), all under the same load. It reports best and median of each, each scan against the floors
+of its own run, processor times, and the service's peak resident memory above its idle size
+during the scans (VmHWM, reset before each scan through /proc/<pid>/clear_refs). Last, unless
+--baseline-every is 0, it compares the keyword matcher with counting each keyword separately over
+the normalised texts of every n-th file. The service is ended before the script returns. Linux
+only (it reads /proc).
 """
 
 import argparse
@@ -93,13 +99,89 @@ class Service:
             clear.write("5")  # resets VmHWM to the current resident size
 
 
-def run_floor(floor, folder, runs=1):
-    out = subprocess.run([floor, folder, str(runs)], check=True, capture_output=True, text=True)
-    return [json.loads(line) for line in out.stdout.splitlines()]
+def run_floor(floor, folder, threads=1):
+    out = subprocess.run([floor, folder, "1", str(threads)], check=True, capture_output=True,
+                         text=True)
+    return json.loads(out.stdout.splitlines()[0])
+
+
+def library_files(folder):
+    return [os.path.join(d, f) for d, _, names in os.walk(folder) for f in names]
+
+
+def drop_from_page_cache(paths):
+    """Asks the kernel to forget the cached pages of each file (clean pages only: the library is
+    written long before)."""
+    for path in paths:
+        try:
+            fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        except OSError:
+            continue
+        try:
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
 
 
 def describe(times):
     return "best %.3f s, median %.3f s" % (min(times), statistics.median(times))
+
+
+def measure(mode, service, floor, folder, files, runs, thread_counts, everything):
+    """One mode's runs: per run a scan, the single-thread floor and the parallel floors."""
+    def prepare():
+        if mode == "cold":
+            drop_from_page_cache(everything)
+
+    if mode == "warm":
+        run_floor(floor, folder, max(thread_counts))  # fills the page cache
+    scans, scan_cpu, singles, single_cpu = [], [], [], []
+    parallels, best_threads, peaks = [], [], []
+    for run in range(runs):
+        prepare()
+        single = run_floor(floor, folder, 1)
+        parallel = None
+        for threads in thread_counts:
+            prepare()
+            candidate = run_floor(floor, folder, threads)
+            if parallel is None or candidate["seconds"] < parallel["seconds"]:
+                parallel = candidate
+        prepare()
+        service.reset_peak_memory()
+        cpu_before = processor_seconds(service.process.pid)
+        seconds, answer = service.scan(folder)
+        scan_cpu.append(processor_seconds(service.process.pid) - cpu_before)
+        peaks.append(proc_status(service.process.pid, "VmHWM"))
+        if answer["count"] != files:
+            sys.exit("the scan gave %d rows, the floor read %d files" % (answer["count"], files))
+        scans.append(seconds)
+        singles.append(single["seconds"])
+        single_cpu.append(single["cpu_seconds"])
+        parallels.append(parallel["seconds"])
+        best_threads.append(parallel["threads"])
+        print("%s run %d  scan %.3f s (processor %.2f s), floor %.3f s, parallel floor %.3f s "
+              "(%d threads): scan/floor %.2f, scan/parallel %.2f" % (
+                  mode, run + 1, seconds, scan_cpu[-1], single["seconds"], parallel["seconds"],
+                  parallel["threads"], seconds / single["seconds"], seconds / parallel["seconds"]))
+    return {"scan": scans, "scan_cpu": scan_cpu, "floor": singles, "floor_cpu": single_cpu,
+            "parallel": parallels, "threads": best_threads, "peaks": peaks}
+
+
+def report(mode, result, files):
+    scans, singles, parallels = result["scan"], result["floor"], result["parallel"]
+    paired_single = [s / f for s, f in zip(scans, singles)]
+    paired_parallel = [s / p for s, p in zip(scans, parallels)]
+    print("%s" % mode)
+    print("  scan            %s (%.0f us per file)" % (describe(scans), min(scans) / files * 1e6))
+    print("  floor, 1 thread %s" % describe(singles))
+    print("  parallel floor  %s (threads of the best: %s)" % (
+        describe(parallels), ",".join(str(t) for t in result["threads"])))
+    print("  scan/floor      median of the runs %.2f, best %.2f" % (
+        statistics.median(paired_single), min(paired_single)))
+    print("  scan/parallel   median of the runs %.2f, best %.2f" % (
+        statistics.median(paired_parallel), min(paired_parallel)))
+    print("  processor       scan %s, floor %s" % (describe(result["scan_cpu"]),
+                                                   describe(result["floor_cpu"])))
 
 
 def main():
@@ -107,11 +189,18 @@ def main():
     parser.add_argument("library", help="the folder to scan (bench/generate_library.py writes one)")
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"))
     parser.add_argument("--binary", help="the service to scan with (default: <build>/morvane-local-plugin)")
-    parser.add_argument("--runs", type=int, default=5, help="runs of the scan and of the floor")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each mode")
+    parser.add_argument("--modes", default="warm,cold", help="warm, cold or both (warm,cold)")
+    parser.add_argument("--threads", default="4,16",
+                        help="thread counts of the parallel floor; the best of them counts")
     parser.add_argument("--baseline-every", type=int, default=10,
                         help="compare with separate keyword counts on every n-th file; 0: skip")
     args = parser.parse_args()
     folder = os.path.abspath(args.library)
+    modes = [m for m in args.modes.split(",") if m]
+    if not modes or any(m not in ("warm", "cold") for m in modes):
+        sys.exit("--modes takes warm, cold or warm,cold")
+    thread_counts = [int(t) for t in args.threads.split(",") if t]
     binary = args.binary or os.path.join(args.build, "morvane-local-plugin")
     floor = os.path.join(args.build, "bench", "scan_floor")
     baseline = os.path.join(args.build, "bench", "keyword_count_baseline")
@@ -119,52 +208,28 @@ def main():
         if not os.access(program, os.X_OK):
             sys.exit("missing %s: build it first (see the README, section Benchmark)" % program)
 
-    warm = run_floor(floor, folder)[0]  # fills the page cache
-    files, sampled = warm["files"], warm["bytes"]
-    print("library   %s: %d files, %.2f GB" % (
-        folder, files, sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(folder)
-                           for f in fs) / 1e9))
+    everything = library_files(folder)
+    first = run_floor(floor, folder)
+    files, sampled = first["files"], first["bytes"]
+    print("library   %s: %d files, %.2f GB; a scan reads %d of them, %d bytes (%.1f MB)" % (
+        folder, len(everything), sum(os.path.getsize(p) for p in everything) / 1e9, files,
+        sampled, sampled / 1e6))
 
     service = Service(binary)
+    results = {}
     try:
         idle = proc_status(service.process.pid, "VmRSS")
-        scan_times, floor_times, scan_cpu, floor_cpu, peaks, paired = [], [], [], [], [], []
-        floor_run = run_floor(floor, folder)[0]
-        for run in range(args.runs):
-            # Each scan between two runs of the floor, against their mean: the load of a shared
-            # machine changes from second to second.
-            floor_before = floor_run
-            service.reset_peak_memory()
-            cpu_before = processor_seconds(service.process.pid)
-            seconds, answer = service.scan(folder)
-            scan_cpu.append(processor_seconds(service.process.pid) - cpu_before)
-            peaks.append(proc_status(service.process.pid, "VmHWM"))
-            scan_times.append(seconds)
-            if answer["count"] != files:
-                sys.exit("the scan gave %d rows, the floor read %d files" % (answer["count"], files))
-            floor_run = run_floor(floor, folder)[0]
-            floor_times.append(floor_run["seconds"])
-            floor_cpu.append(floor_run["cpu_seconds"])
-            around = (floor_before["seconds"] + floor_run["seconds"]) / 2
-            paired.append(seconds / around)
-            print("run %d     scan %.3f s (processor %.2f s), floor around it %.3f s: %.2f" % (
-                run + 1, seconds, scan_cpu[-1], around, paired[-1]))
+        for mode in modes:
+            results[mode] = measure(mode, service, floor, folder, files, args.runs, thread_counts,
+                                    everything)
     finally:
         service.stop()
 
-    print("files     %d" % files)
-    print("sampled   %d bytes (%.1f MB)" % (sampled, sampled / 1e6))
-    print("scan      %s (%.0f us per file)" % (describe(scan_times), min(scan_times) / files * 1e6))
-    print("floor     %s (%.0f us per file)" % (describe(floor_times), min(floor_times) / files * 1e6))
-    print("ratio     scan/floor: each scan against the floor around it: median %.2f, best %.2f; "
-          "best/best %.2f, median/median %.2f" % (
-              statistics.median(paired), min(paired), min(scan_times) / min(floor_times),
-              statistics.median(scan_times) / statistics.median(floor_times)))
-    print("processor scan %s, floor %s: ratio of the medians %.2f" % (
-        describe(scan_cpu), describe(floor_cpu),
-        statistics.median(scan_cpu) / statistics.median(floor_cpu)))
+    for mode in modes:
+        report(mode, results[mode], files)
+    peak = max(max(r["peaks"]) for r in results.values())
     print("memory    idle %.1f MB, peak during the scans %.1f MB, %.1f MB above idle" % (
-        idle / 1e6, max(peaks) / 1e6, (max(peaks) - idle) / 1e6))
+        idle / 1e6, peak / 1e6, (peak - idle) / 1e6))
 
     if args.baseline_every:
         out = subprocess.run([baseline, folder, str(args.baseline_every)], check=True,
@@ -175,8 +240,6 @@ def main():
         print("keywords  every %d-th file (%d): counted separately %.0f us per file, matcher %.0f us"
               " per file: %.0fx" % (args.baseline_every, counts["files"], separately * 1e6,
                                     matcher * 1e6, counts["ratio"]))
-        print("          the whole scan per file (best) is %.0fx faster than counting separately" % (
-            separately / (min(scan_times) / files)))
 
 
 if __name__ == "__main__":

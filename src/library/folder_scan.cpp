@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "analysis/novel_analysis.h"
+#include "library/sample_read_ahead.h"
 #include "library/sample_reader.h"
 #include "library/title.h"
-#include "platform/file_read.h"
 #include "platform/folder_walk.h"
 
 namespace library {
@@ -22,26 +22,24 @@ bool hasTxtExtension(std::string_view path) {
 
 namespace {
 
-// What the files of one scan share: the sample buffers and the keyword scans, kept from one
+// What the files of one scan share: the decoding buffers and the keyword scans, kept from one
 // file to the next.
 struct scanWork {
   SampleReader reader;
   analysis::NovelAnalyzer analyzer;
 };
 
-// The row of one file. The reader gives of the sample exactly what titleFromPath and the analysis
-// read of readTextSample(path) (sample_reader.h).
-novelRow parseTxtFile(const std::string& path, scanWork& work) {
+// The row of the file at path, whose sample has been read. The reader gives of the sample exactly
+// what titleFromPath and the analysis read of readTextSample(path) (sample_reader.h).
+novelRow rowOf(const std::string& path, const SampleBytes& sample, scanWork& work) {
   novelRow row;
   row.Path = path;
-  platform::Expected<std::int64_t> size = platform::fileSize(path);
-  row.Size = size.ok() ? *size : 0;
-
-  const platform::Status sample = work.reader.read(path);
+  row.Size = sample.size();
+  const platform::Status& status = work.reader.decode(sample);
   row.Title = titleFromPath(path, work.reader.titleText());
-  if (!sample.ok()) {
+  if (!status.ok()) {
     row.Genre = readFailedGenre;
-    row.Chain = sample.error();
+    row.Chain = status.error();
     return row;
   }
   analysis::novelAnalysis analysis =
@@ -54,8 +52,10 @@ novelRow parseTxtFile(const std::string& path, scanWork& work) {
 }  // namespace
 
 novelRow parseTxtFile(const std::string& path) {
+  SampleBytes sample;
+  sample.read(path);
   scanWork work;
-  return parseTxtFile(path, work);
+  return rowOf(path, sample, work);
 }
 
 std::optional<std::vector<std::string>> txtFilesToScan(const std::string& folder,
@@ -82,9 +82,11 @@ std::optional<std::vector<novelRow>> scanFolder(const std::string& folder,
   std::vector<novelRow> rows;
   rows.reserve(paths->size());
   scanWork work;
-  for (const std::string& path : *paths) {
+  // Stopping early ends the read-ahead too: its destructor stops the readers and waits for them.
+  SampleReadAhead samples(*paths);
+  for (std::size_t i = 0; i < paths->size(); ++i) {
     if (stopRequested && stopRequested()) return std::nullopt;
-    rows.push_back(parseTxtFile(path, work));
+    rows.push_back(rowOf((*paths)[i], samples.next(i), work));
   }
   return rows;
 }

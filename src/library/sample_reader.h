@@ -1,7 +1,7 @@
-// The samples of the files of a scan, one after another, read into buffers that the reader keeps
-// from file to file. Of each sample it gives what the analysis reads, and no more: the start of
-// the decoded text for the title and the normalised text, both exactly as readTextSample,
-// titleFromPath and normalizeText (text_sample.h, title.h) give them. Tested by
+// The samples of the files of a scan, one after another, decoded into buffers that the reader
+// keeps from file to file. Of each sample it gives what the analysis reads, and no more: the
+// start of the decoded text for the title and the normalised text, both exactly as
+// readTextSample, titleFromPath and normalizeText (text_sample.h, title.h) give them. Tested by
 // tests/library/sample_reader_test.cpp, against those functions.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/sample_bytes.h"
 #include "platform/expected.h"
 
 namespace library {
@@ -22,6 +23,11 @@ class SampleReader {
   // readTextSample gives, unchanged; the texts are then empty. Not for two threads at once.
   platform::Status read(const std::string& path);
 
+  // The same for a sample already read (by another thread, perhaps): decodes it in place of the
+  // one before and returns its status. The texts may point into `sample`, which must stay
+  // unchanged while they are used.
+  const platform::Status& decode(const SampleBytes& sample);
+
   // Of the last sample read, valid until the next read: the first titleSampleCodePoints code
   // points of readTextSample(path) (all that titleFromPath reads of it), and
   // normalizeText(readTextSample(path)).
@@ -29,16 +35,10 @@ class SampleReader {
   std::string_view normalizedText() const { return normalizedText_; }
 
  private:
-  platform::Status readBytes(const std::string& path);
-  void decodeUtf8();
-  void decodeGb18030();
+  void decodeUtf8(const SampleBytes& sample);
+  void decodeGb18030(const SampleBytes& sample);
 
-  // The sample's bytes as read: a whole file at the start of bytes_, or the three pieces of a
-  // larger one at fixed places in it. pieces_[0] is the whole file or the head, without a UTF-8
-  // byte-order mark; the tail is already cut where the sample limit cuts it.
-  std::string bytes_;
-  bool sampled_ = false;
-  std::string_view pieces_[3];
+  SampleBytes bytes_;       // for read(path); its buffer is allocated by its first read
 
   std::string decoded_;     // a GB18030 sample, decoded as far as the analysis reads
   std::string title_;       // the title text, when it spans pieces

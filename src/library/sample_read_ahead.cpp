@@ -1,0 +1,79 @@
+#include "library/sample_read_ahead.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace library {
+namespace {
+
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+SampleReadAhead::SampleReadAhead(const std::vector<std::string>& paths, readAheadOptions options)
+    : paths_(paths), filesAhead_(std::max<std::size_t>(options.FilesAhead, 1)) {
+  const std::size_t slotCount = std::min(filesAhead_, paths.size());
+  for (std::size_t i = 0; i < slotCount; ++i) slots_.push_back(std::make_unique<SampleBytes>());
+  readyIn_.assign(slotCount, none);
+  // More readers than files ahead would only wait.
+  const std::size_t readers = std::min({options.Readers, filesAhead_, paths.size()});
+  for (std::size_t i = 0; i < readers; ++i) {
+    try {
+      readers_.emplace_back([this] { readFiles(); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: next() reads what the readers leave
+    }
+  }
+}
+
+SampleReadAhead::~SampleReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& reader : readers_) reader.join();
+}
+
+void SampleReadAhead::readFiles() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    // A slot is free for file j once the scan has gone past file j - filesAhead_.
+    changed_.wait(lock, [&] {
+      return stopping_ || nextToRead_ >= paths_.size() || nextToRead_ < current_ + filesAhead_;
+    });
+    if (stopping_ || nextToRead_ >= paths_.size()) return;
+    const std::size_t index = nextToRead_++;
+    SampleBytes& slot = *slots_[index % filesAhead_];
+    lock.unlock();
+    slot.read(paths_[index]);
+    lock.lock();
+    readyIn_[index % filesAhead_] = index;
+    changed_.notify_all();
+  }
+}
+
+const SampleBytes& SampleReadAhead::next(std::size_t index) {
+  SampleBytes& slot = *slots_[index % filesAhead_];
+  std::unique_lock<std::mutex> lock(mutex_);
+  current_ = index;
+  if (nextToRead_ == index) {  // no reader has taken it: read it here
+    ++nextToRead_;
+    lock.unlock();
+    changed_.notify_all();  // the slot of the file before is free
+    slot.read(paths_[index]);
+    lock.lock();
+    readyIn_[index % filesAhead_] = index;
+    return slot;
+  }
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return readyIn_[index % filesAhead_] == index; });
+  return slot;
+}
+
+std::size_t SampleReadAhead::filesBegun() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nextToRead_;
+}
+
+}  // namespace library
