@@ -9,6 +9,7 @@
 #include <re2/re2.h>
 
 #include "analysis/char_set.h"
+#include "text/sample_markers.h"
 #include "text/utf8.h"
 #include "text/utf8_validation.h"
 #include "text/white_space.h"
@@ -27,9 +28,12 @@ constexpr std::string_view snippetTrimSet[] = {
     "“", "”", "‘", "’",
 };
 
-// A sample marker of the text sample reader, "[__MIDDLE_SAMPLE__]" or "[__TAIL_SAMPLE__]". Matched
-// byte by byte (Latin-1), so the shortest run between its ends may hold any byte but a line feed.
-const re2::RE2 sampleMarkerPattern(R"(\[__.*?_SAMPLE__\])", re2::RE2::Latin1);
+// Anything shaped like a sample marker (text/sample_markers.h): its opening, the shortest run
+// of bytes but a line feed, its closing. Matched byte by byte (Latin-1), so that any bytes
+// between the ends match.
+const re2::RE2 sampleMarkerPattern(re2::RE2::QuoteMeta(text::sampleMarkerOpening) + ".*?" +
+                                       re2::RE2::QuoteMeta(text::sampleMarkerClosing),
+                                   re2::RE2::Latin1);
 const re2::RE2 chapterHeadingPrefix(R"(^第[一二三四五六七八九十百千万\d]+[章节回集][：:、\s]*)");
 
 // Bytes that can begin or end a terminator: a quick test before comparing whole terminators.

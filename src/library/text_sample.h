@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/expected.h"
+#include "text/sample_markers.h"
 
 namespace library {
 
@@ -24,8 +25,8 @@ inline constexpr std::int64_t headPieceLength = 320000;
 inline constexpr std::int64_t middlePieceLength = 220000;
 inline constexpr std::int64_t middlePieceStartBeforeHalf = 120000;
 inline constexpr std::int64_t tailPieceLength = 160000;
-inline constexpr std::string_view middleMarker = "\n[__MIDDLE_SAMPLE__]\n";
-inline constexpr std::string_view tailMarker = "\n[__TAIL_SAMPLE__]\n";
+inline constexpr std::string_view middleMarker = text::middleSampleMarker;
+inline constexpr std::string_view tailMarker = text::tailSampleMarker;
 inline constexpr std::size_t normalizedTextLimit = 80000;  // code points
 
 // The bytes of a sample and where its pieces lie in them.
