@@ -21,37 +21,6 @@ from e2e_support import PROXY_VARIABLES, UpdateServer, package, platform_names
 from service_process import ServiceProcess
 
 
-class BreakingServer:
-    """Answers every request with 200, announces `announced` bytes of body, sends `sent` of them
-    and closes the connection."""
-
-    def __init__(self, announced, sent, chunked=False):
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.origin = "http://127.0.0.1:%d" % self.listener.getsockname()[1]
-        self.announced, self.sent, self.chunked = announced, sent, chunked
-        self.thread = threading.Thread(target=self.serve, daemon=True)
-        self.thread.start()
-
-    def serve(self):
-        while True:
-            try:
-                connection, _ = self.listener.accept()
-            except OSError:
-                return
-            with connection:
-                connection.recv(65536)
-                if self.chunked:
-                    head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                    body = b"%x\r\n" % self.announced + b"P" * self.sent
-                else:
-                    head = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % self.announced
-                    body = b"P" * self.sent
-                connection.sendall(head + body)
-
-    def stop(self):
-        self.listener.close()
-
-
 class ScriptedServer:
     """Reads each request and hands the connection to `answer(connection, stopped)`, on a thread of
     its own; `stopped` is set when the server stops."""
@@ -82,6 +51,18 @@ class ScriptedServer:
     def stop(self):
         self.stopped.set()
         self.listener.close()
+
+
+def breaking_off(chunked):
+    """200 announcing 100000 bytes of body, of which 1000 are sent before the connection closes."""
+    def answer(connection, stopped):
+        if chunked:
+            connection.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                               b"%x\r\n" % 100000 + b"P" * 1000)
+        else:
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"P" * 1000)
+    answer.__name__ = "breaking_off_chunked" if chunked else "breaking_off"
+    return answer
 
 
 def stall_after_two_bytes(connection, stopped):
@@ -178,7 +159,7 @@ class UpdateFaultTest(unittest.TestCase):
         os.makedirs(cls.temporary)
         os.makedirs(cls.work)
         cls.server = UpdateServer({})
-        cls.breaking = [BreakingServer(100000, 1000), BreakingServer(100000, 1000, chunked=True)]
+        cls.breaking = [ScriptedServer(breaking_off(False)), ScriptedServer(breaking_off(True))]
         cls.stalling = ScriptedServer(stall_after_two_bytes)
         cls.endless = ScriptedServer(endless_body)
         cls.too_large = ScriptedServer(declared_too_large)
@@ -223,7 +204,7 @@ class UpdateFaultTest(unittest.TestCase):
 
     def test_server_breaks_off(self):
         for server in self.breaking:
-            with self.subTest(server=server.origin, chunked=server.chunked):
+            with self.subTest(server=server.answer.__name__):
                 self.assertFailedCleanly(self.update(server.origin), "GET " + server.origin)
 
     def test_entry_sizes_that_lie(self):
