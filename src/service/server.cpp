@@ -167,7 +167,7 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, std::stri
     Request request = toRequest(message);
     request.callerGone = [handle] { return platform::peerHasClosed(handle); };
     currentRequest = remote + " " + request.path;
-    const Outcome outcome = answer(request);
+    Outcome outcome = answer(request);
     if (!outcome.answer()) break;  // the caller has gone
     const bool keepAlive = parser.keep_alive();
     Response written = std::move(*outcome.answer());
