@@ -22,32 +22,17 @@ started=$SECONDS
 say() { echo "windows-deps [$((SECONDS - started)) s]: $*" >&2; }
 
 # ---------------------------------------------------------------------------------------------
-# Packages.
-packages=(
-  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  cmake ninja-build dpkg-dev perl python3 python3-six unicode-data
-  libboost1.81-dev googletest wine wine64 zip unzip
-)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
+# Packages: the development build's, and what the cross build and its tests need besides.
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
+  dpkg-dev perl python3-six unicode-data wine wine64 unzip >&2
 sudo_prefix=()
 [ "$(id -u)" -eq 0 ] || sudo_prefix=(sudo)
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${missing[*]}"
-  "${sudo_prefix[@]}" apt-get update -qq >&2
-  # --no-upgrade: naming a package that is already there must not upgrade it.
-  "${sudo_prefix[@]}" apt-get install -y -qq --no-install-recommends --no-upgrade "${missing[@]}" >&2
-fi
 
 # ---------------------------------------------------------------------------------------------
 # Cache key: toolchain file, this script, and the versions of compiler, zlib, GoogleTest, Boost and
 # of the three libraries whose sources are fetched (their candidate versions in the apt lists).
 key=$( {
-  sha256sum "$toolchain" "$0" | cut -d' ' -f1
+  sha256sum "$toolchain" "$0" "$root/scripts/deb-src-entries.py" | cut -d' ' -f1
   dpkg-query -W gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
     googletest libboost1.81-dev
   apt-cache policy libre2-9 libzip4 libcurl4 2>/dev/null | grep -E '^[a-z0-9]|Candidate'
@@ -74,68 +59,7 @@ mkdir -p "$work/apt/sources" "$work/apt/lists/partial" "$work/src"
 trap 'rm -rf "$work"' EXIT
 
 say "deriving deb-src entries from the apt sources"
-/usr/bin/python3 - "$work/apt/sources/morvane-src.sources" <<'PYTHON'
-import glob, re, sys
-
-def codename():
-    with open("/etc/os-release", encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("VERSION_CODENAME="):
-                return line.split("=", 1)[1].strip().strip('"')
-    return ""
-
-release = codename()
-def ours(suite):
-    return suite == release or suite.startswith(release + "-")
-
-stanzas = []
-for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    for block in re.split(r"\n\s*\n", text):
-        fields, last = {}, None
-        for line in block.splitlines():
-            if line.startswith("#") or not line.strip():
-                continue
-            if line[0] in " \t" and last:
-                fields[last] += "\n" + line
-                continue
-            name, _, value = line.partition(":")
-            last = name.strip().lower()
-            fields[last] = value.strip()
-        if "deb" not in fields.get("types", "").split() or fields.get("enabled", "yes") == "no":
-            continue
-        suites = [s for s in fields.get("suites", "").split() if ours(s)]
-        if suites and fields.get("uris"):
-            stanzas.append((fields["uris"], suites, fields.get("components", "main"),
-                            fields.get("signed-by", "")))
-
-one_line = ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list"))
-for path in one_line:
-    try:
-        lines = open(path, encoding="utf-8").read().splitlines()
-    except OSError:
-        continue
-    for line in lines:
-        line = line.split("#", 1)[0].strip()
-        m = re.match(r"^deb\s+(?:\[([^\]]*)\]\s+)?(\S+)\s+(\S+)\s+(.*)$", line)
-        if not m or not ours(m.group(3)):
-            continue
-        signed = ""
-        for option in (m.group(1) or "").split():
-            if option.startswith("signed-by="):
-                signed = option.split("=", 1)[1]
-        stanzas.append((m.group(2), [m.group(3)], m.group(4), signed))
-
-if not stanzas:
-    sys.exit("no apt source for release '%s' found" % release)
-with open(sys.argv[1], "w", encoding="utf-8") as out:
-    for uris, suites, components, signed in stanzas:
-        out.write("Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n" % (uris, " ".join(suites), components))
-        if signed:
-            out.write("Signed-By: %s\n" % signed)
-        out.write("\n")
-PYTHON
+/usr/bin/python3 "$root/scripts/deb-src-entries.py" "$work/apt/sources/morvane-src.sources"
 
 apt_private=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/apt/sources"
              -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache::pkgcache=
