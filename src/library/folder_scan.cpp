@@ -22,28 +22,22 @@ bool hasTxtExtension(std::string_view path) {
 
 namespace {
 
-// What the files of one scan share: the decoding buffers and the keyword scans, kept from one
-// file to the next.
-struct scanWork {
-  SampleReader reader;
-  analysis::NovelAnalyzer analyzer;
-};
-
-// The row of the file at path, whose sample has been read. The reader gives of the sample exactly
-// what titleFromPath and the analysis read of readTextSample(path) (sample_reader.h).
-novelRow rowOf(const std::string& path, const SampleBytes& sample, scanWork& work) {
+// The row of the file at path, whose sample has been read and decoded. The reader gives of the
+// sample exactly what titleFromPath and the analysis read of readTextSample(path)
+// (sample_reader.h). The analyzer keeps its keyword scans from one file to the next.
+novelRow rowOf(const std::string& path, const SampleReader& sample,
+               analysis::NovelAnalyzer& analyzer) {
   novelRow row;
   row.Path = path;
   row.Size = sample.size();
-  const platform::Status& status = work.reader.decode(sample);
-  row.Title = titleFromPath(path, work.reader.titleText());
+  const platform::Status& status = sample.status();
+  row.Title = titleFromPath(path, sample.titleText());
   if (!status.ok()) {
     row.Genre = readFailedGenre;
     row.Chain = status.error();
     return row;
   }
-  analysis::novelAnalysis analysis =
-      work.analyzer.analyze(row.Title, work.reader.normalizedText());
+  analysis::novelAnalysis analysis = analyzer.analyze(row.Title, sample.normalizedText());
   row.Genre = std::move(analysis.Genre);
   row.Chain = std::move(analysis.Chain);
   return row;
@@ -52,10 +46,10 @@ novelRow rowOf(const std::string& path, const SampleBytes& sample, scanWork& wor
 }  // namespace
 
 novelRow parseTxtFile(const std::string& path) {
-  SampleBytes sample;
-  sample.read(path);
-  scanWork work;
-  return rowOf(path, sample, work);
+  SampleReader sample;
+  (void)sample.read(path);  // the status stays in the reader
+  analysis::NovelAnalyzer analyzer;
+  return rowOf(path, sample, analyzer);
 }
 
 std::optional<std::vector<std::string>> txtFilesToScan(const std::string& folder,
@@ -81,12 +75,12 @@ std::optional<std::vector<novelRow>> scanFolder(const std::string& folder,
   if (!paths) return std::nullopt;
   std::vector<novelRow> rows;
   rows.reserve(paths->size());
-  scanWork work;
+  analysis::NovelAnalyzer analyzer;
   // Stopping early ends the read-ahead too: its destructor stops the readers and waits for them.
   SampleReadAhead samples(*paths);
   for (std::size_t i = 0; i < paths->size(); ++i) {
     if (stopRequested && stopRequested()) return std::nullopt;
-    rows.push_back(rowOf((*paths)[i], samples.next(i), work));
+    rows.push_back(rowOf((*paths)[i], samples.next(i), analyzer));
   }
   return rows;
 }

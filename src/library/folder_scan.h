@@ -23,8 +23,8 @@ using StopCheck = std::function<bool()>;
 
 // The rows for the expanded folder path (absolute and clean). Links in the tree are never
 // followed; a link whose name ends in .txt is read through. The files are analysed one after
-// another on the caller's thread while a few reader threads read the samples of the next ones
-// (sample_read_ahead.h: at most 8 samples, 5.6 MB, in memory at once); all of them have ended
+// another on the caller's thread while a few reader threads read and decode the samples of the
+// next ones (sample_read_ahead.h: at most 8 samples in memory at once); all of them have ended
 // when this returns. Keeps no state between calls. Nothing (nullopt) once `stopRequested` has
 // answered true; it is asked on the caller's thread only.
 std::optional<std::vector<novelRow>> scanFolder(const std::string& folder,

@@ -13,7 +13,7 @@ constexpr std::size_t none = static_cast<std::size_t>(-1);
 SampleReadAhead::SampleReadAhead(const std::vector<std::string>& paths, readAheadOptions options)
     : paths_(paths), filesAhead_(std::max<std::size_t>(options.FilesAhead, 1)) {
   const std::size_t slotCount = std::min(filesAhead_, paths.size());
-  for (std::size_t i = 0; i < slotCount; ++i) slots_.push_back(std::make_unique<SampleBytes>());
+  for (std::size_t i = 0; i < slotCount; ++i) slots_.push_back(std::make_unique<SampleReader>());
   readyIn_.assign(slotCount, none);
   // More readers than files ahead would only wait.
   const std::size_t readers = std::min({options.Readers, filesAhead_, paths.size()});
@@ -31,7 +31,7 @@ SampleReadAhead::~SampleReadAhead() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  slotFreed_.notify_all();
   for (std::thread& reader : readers_) reader.join();
 }
 
@@ -39,35 +39,35 @@ void SampleReadAhead::readFiles() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     // A slot is free for file j once the scan has gone past file j - filesAhead_.
-    changed_.wait(lock, [&] {
+    slotFreed_.wait(lock, [&] {
       return stopping_ || nextToRead_ >= paths_.size() || nextToRead_ < current_ + filesAhead_;
     });
     if (stopping_ || nextToRead_ >= paths_.size()) return;
     const std::size_t index = nextToRead_++;
-    SampleBytes& slot = *slots_[index % filesAhead_];
+    SampleReader& slot = *slots_[index % filesAhead_];
     lock.unlock();
-    slot.read(paths_[index]);
+    (void)slot.read(paths_[index]);  // the status stays in the slot
     lock.lock();
     readyIn_[index % filesAhead_] = index;
-    changed_.notify_all();
+    if (index == current_) fileReady_.notify_one();  // the scan waits for no other file
   }
 }
 
-const SampleBytes& SampleReadAhead::next(std::size_t index) {
-  SampleBytes& slot = *slots_[index % filesAhead_];
+const SampleReader& SampleReadAhead::next(std::size_t index) {
+  SampleReader& slot = *slots_[index % filesAhead_];
   std::unique_lock<std::mutex> lock(mutex_);
   current_ = index;
   if (nextToRead_ == index) {  // no reader has taken it: read it here
     ++nextToRead_;
     lock.unlock();
-    changed_.notify_all();  // the slot of the file before is free
-    slot.read(paths_[index]);
+    slotFreed_.notify_one();  // the slot of the file before is free
+    (void)slot.read(paths_[index]);  // the status stays in the slot
     lock.lock();
     readyIn_[index % filesAhead_] = index;
     return slot;
   }
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return readyIn_[index % filesAhead_] == index; });
+  slotFreed_.notify_one();
+  fileReady_.wait(lock, [&] { return readyIn_[index % filesAhead_] == index; });
   return slot;
 }
 

@@ -1,15 +1,20 @@
-// The samples of a scan's files, read ahead of its analysis. While the scan's own thread
-// analyses one file, a few reader threads read the samples of the next ones, so that the disk has
-// several requests in flight and reading overlaps the analysis. The files are handed out strictly
-// in the order of the list, each exactly as SampleBytes::read gives it.
+// The samples of a scan's files, read and decoded ahead of its analysis. While the scan's own
+// thread analyses one file, a few reader threads read and decode the samples of the next ones, so
+// that the disk has several requests in flight and neither reading nor decoding waits for the
+// analysis. The files are handed out strictly in the order of the list, each exactly as
+// SampleReader::read gives it.
 //
 // Bounds: at most `filesAhead` samples exist at once (the one being analysed and those read
-// ahead of it), each in a buffer of SampleBytes::sampleBufferSize bytes (700000) reused from file
-// to file: 8 files ahead hold 5.6 MB, whatever the number of files. The readers never run further
-// ahead than that, and the destructor stops them and waits for them: no reader outlives the
-// object, and one that is reading when it is stopped finishes that file (at most 700000 bytes)
-// first. A reader that cannot be started is done without: the scan's thread reads what no reader
-// has taken. Tested by tests/library/sample_read_ahead_test.cpp.
+// ahead of it), each in a SampleReader reused from file to file: the undecoded bytes (700000),
+// room for the normalised text (4 bytes for each of 80000 code points) and, of a GB18030 sample,
+// the decoded text as far as the normaliser took it, in a buffer that grows by doubling. That is
+// about 1 MB a sample, and at most 5 MB for a sample of bytes that each decode to U+FFFD (three
+// bytes each): 8 files ahead hold at most 40 MB, whatever the number of files. The readers never
+// run further ahead than that, and the destructor stops them and waits for them: no reader
+// outlives the object, and one that is reading when it is stopped finishes that file first. A
+// reader that cannot be started is done without: the scan's thread reads what no reader has
+// taken. Tested by
+// tests/library/sample_read_ahead_test.cpp.
 #pragma once
 
 #include <condition_variable>
@@ -20,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "library/sample_bytes.h"
+#include "library/sample_reader.h"
 
 namespace library {
 
@@ -38,10 +43,10 @@ class SampleReadAhead {
   SampleReadAhead(const SampleReadAhead&) = delete;
   SampleReadAhead& operator=(const SampleReadAhead&) = delete;
 
-  // The sample of paths[index], once it is read; index is the one after the previous call's (0
-  // first). Valid until the next call; the previous file's buffer is free for the readers again.
-  // Only the scan's thread calls this.
-  const SampleBytes& next(std::size_t index);
+  // The sample of paths[index], once it is read and decoded; index is the one after the previous
+  // call's (0 first). Valid until the next call; the previous file's reader is free for the
+  // readers again. Only the scan's thread calls this.
+  const SampleReader& next(std::size_t index);
 
   // How many files the readers and next() have begun to read so far.
   std::size_t filesBegun();
@@ -51,10 +56,13 @@ class SampleReadAhead {
 
   const std::vector<std::string>& paths_;
   const std::size_t filesAhead_;
-  std::vector<std::unique_ptr<SampleBytes>> slots_;  // file i in slots_[i % filesAhead_]
+  std::vector<std::unique_ptr<SampleReader>> slots_;  // file i in slots_[i % filesAhead_]
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each waiter waits on its own condition, so that a finished file wakes only the scan's thread
+  // and a freed slot only one reader: waking all of them for every file costs more than the wait.
+  std::condition_variable slotFreed_;  // readers wait here for room ahead of the scan
+  std::condition_variable fileReady_;  // the scan's thread waits here for its next file
   // Guarded by mutex_: the file being analysed, the next file no one has begun to read, which
   // file each slot holds complete (npos: none yet), and whether the readers must end.
   std::size_t current_ = 0;

@@ -55,7 +55,7 @@ std::string_view firstCodePoints(std::span<const std::string_view> parts, std::s
 SampleReader::SampleReader()
     : normalized_(4 * normalizedTextLimit + TextNormalizer::slack, '\0') {}
 
-platform::Status SampleReader::read(const std::string& path) {
+const platform::Status& SampleReader::read(const std::string& path) {
   bytes_.read(path);
   return decode(bytes_);
 }
@@ -103,10 +103,21 @@ void SampleReader::decodeUtf8(const SampleBytes& sample) {
 void SampleReader::decodeGb18030(const SampleBytes& sample) {
   const std::string_view* const pieces = sample.pieces();
   TextNormalizer normalizer(normalized_.data(), normalizedTextLimit);
-  std::size_t decodedSize = 0;
-  auto makeRoom = [&](std::size_t bytes) {
-    if (decoded_.size() < decodedSize + bytes) {
-      decoded_.resize(std::max(decodedSize + bytes, 2 * decoded_.size()));
+  // decoded_ keeps the start of the text until it holds the title's code points; after that each
+  // part is decoded after that start, over the part before, since the normaliser has copied it.
+  // So the buffer stays near the size of one part however much whitespace the normaliser drops.
+  std::size_t keptSize = 0;      // bytes at the start of decoded_ that are kept
+  std::size_t keptCodePoints = 0;
+  bool titleKept = false;
+  auto decodeInto = [&](std::size_t room, auto&& write) {
+    if (decoded_.size() < keptSize + room) decoded_.resize(std::max(keptSize + room, 2 * decoded_.size()));
+    char* const start = decoded_.data() + keptSize;
+    const std::string_view part(start, write(start) - start);
+    normalizer.append(part);
+    if (!titleKept) {
+      keptSize += part.size();
+      keptCodePoints += text::countRunes(part);
+      titleKept = keptCodePoints >= titleSampleCodePoints;
     }
   };
   const std::string_view markers[] = {middleMarker, tailMarker};
@@ -114,10 +125,10 @@ void SampleReader::decodeGb18030(const SampleBytes& sample) {
   for (std::size_t k = 0; k < pieceCount && !normalizer.full(); ++k) {
     if (k > 0) {  // each piece is decoded on its own, the markers standing between them as text
       const std::string_view marker = markers[k - 1];
-      makeRoom(marker.size());
-      std::memcpy(decoded_.data() + decodedSize, marker.data(), marker.size());
-      normalizer.append(std::string_view(decoded_.data() + decodedSize, marker.size()));
-      decodedSize += marker.size();
+      decodeInto(marker.size(), [&](char* out) {
+        std::memcpy(out, marker.data(), marker.size());
+        return out + marker.size();
+      });
     }
     const std::string_view piece = pieces[k];
     std::size_t position = 0;
@@ -125,16 +136,14 @@ void SampleReader::decodeGb18030(const SampleBytes& sample) {
       // Two bytes a code point, as Chinese text takes; more parts follow where it takes fewer.
       const std::size_t wanted = 2 * (normalizedTextLimit - normalizer.codePoints());
       const std::size_t until = std::min(piece.size(), position + std::max(wanted, smallestDecodedPart));
-      makeRoom(gb18030PartRoom(position, until));
-      char* const start = decoded_.data() + decodedSize;
-      const char* const end = decodeGb18030Part(piece, position, until, start);
-      normalizer.append(std::string_view(start, end - start));
-      decodedSize = end - decoded_.data();
+      decodeInto(gb18030PartRoom(position, until), [&](char* out) {
+        return decodeGb18030Part(piece, position, until, out);
+      });
     }
   }
   normalizedText_ = normalizer.text();
-  const std::string_view decoded(decoded_.data(), decodedSize);
-  titleText_ = firstCodePoints(std::span(&decoded, 1), titleSampleCodePoints, title_);
+  const std::string_view kept(decoded_.data(), keptSize);
+  titleText_ = firstCodePoints(std::span(&kept, 1), titleSampleCodePoints, title_);
 }
 
 }  // namespace library

@@ -19,14 +19,19 @@ class SampleReader {
  public:
   SampleReader();
 
-  // Reads the sample of the file at path, in place of the one before. Failure: the one
-  // readTextSample gives, unchanged; the texts are then empty. Not for two threads at once.
-  platform::Status read(const std::string& path);
+  // Reads and decodes the sample of the file at path, in place of the one before. Failure: the
+  // one readTextSample gives, unchanged; the texts are then empty. Not for two threads at once.
+  const platform::Status& read(const std::string& path);
 
   // The same for a sample already read (by another thread, perhaps): decodes it in place of the
   // one before and returns its status. The texts may point into `sample`, which must stay
   // unchanged while they are used.
   const platform::Status& decode(const SampleBytes& sample);
+
+  // Of the last sample read by read(path): the file's size, 0 when it could not be taken (as a
+  // row reports it), and the status read() returned.
+  std::int64_t size() const { return bytes_.size(); }
+  const platform::Status& status() const { return bytes_.status(); }
 
   // Of the last sample read, valid until the next read: the first titleSampleCodePoints code
   // points of readTextSample(path) (all that titleFromPath reads of it), and

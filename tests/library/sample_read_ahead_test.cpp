@@ -14,15 +14,15 @@ namespace {
 
 using SampleReadAheadTest = TemporaryFolderTest;
 
-void expectSameSample(const SampleBytes& got, const SampleBytes& expected) {
+void expectSameSample(const SampleReader& got, const SampleReader& expected) {
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_EQ(got.status().ok(), expected.status().ok());
   EXPECT_EQ(got.status().error(), expected.status().error());
-  EXPECT_EQ(got.sampled(), expected.sampled());
-  for (int k = 0; k < 3; ++k) EXPECT_TRUE(got.pieces()[k] == expected.pieces()[k]) << "piece " << k;
+  EXPECT_TRUE(got.titleText() == expected.titleText());
+  EXPECT_TRUE(got.normalizedText() == expected.normalizedText());
 }
 
-// Files of every size class (small, whole at the limit, sampled, failing), each marked with its
+// Files of every size class (small, whole at the limit, sampled, failing) and both encodings, each marked with its
 // own number so that a sample handed to the wrong file shows, read ahead with every shape of
 // readers and distance: each file comes out in order, exactly as one read on its own gives it.
 TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
@@ -31,7 +31,7 @@ TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
     const std::string mark = "第" + std::to_string(i) + "本。";
     std::string bytes;
     switch (i % 4) {
-      case 0: bytes = mark; break;
+      case 0: bytes = i % 8 == 0 ? mark : "\xB5\xDA" + std::to_string(i) + "\xB1\xBE"; break;
       case 1: bytes = std::string(700000 - mark.size(), 'a') + mark; break;
       case 2: bytes = mark + std::string(900000 + i, 'b') + mark; break;
       case 3: paths.push_back(pathOf("missing-" + std::to_string(i) + ".txt")); continue;
@@ -45,8 +45,8 @@ TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
     SampleReadAhead samples(paths, shape);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       SCOPED_TRACE(paths[i]);
-      SampleBytes alone;
-      alone.read(paths[i]);
+      SampleReader alone;
+      (void)alone.read(paths[i]);
       expectSameSample(samples.next(i), alone);
     }
     EXPECT_EQ(samples.filesBegun(), paths.size());
