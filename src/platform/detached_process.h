@@ -10,7 +10,7 @@
 namespace platform {
 
 // Starts `command` (the program, then its arguments) and does not wait for it. The child
-// inherits the working directory and the environment with `environment` set in it (on Windows
+// inherits the working folder and the environment with `environment` set in it (on Windows
 // in the wide environment block, so that any text arrives intact). Its standard input, output
 // and error are the null device, and it holds no other file or socket of the service (so it
 // never keeps the listening port). On POSIX it runs in a new session, so it survives the service's end; on

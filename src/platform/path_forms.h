@@ -24,7 +24,7 @@ std::string joinPaths(const std::string& first, const std::string& second);
 // The absolute, lexically clean form of a path: a relative path is resolved against the working
 // directory (empty stands for it), then "." and ".." elements and repeated separators are
 // removed, with no trailing separator except at a root. Failures: a text holding a NUL gives
-// "invalid argument"; an unreadable working directory gives the system's text.
+// "invalid argument"; an unreadable working folder gives the system's text.
 Expected<std::string> absoluteCleanPath(const std::string& path);
 
 }  // namespace platform

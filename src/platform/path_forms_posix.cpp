@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/current_directory.h"
+#include "platform/working_folder.h"
 #include "platform/system_error_text.h"
 
 namespace platform {
@@ -54,9 +54,9 @@ std::string joinPaths(const std::string& first, const std::string& second) {
 Expected<std::string> absoluteCleanPath(const std::string& path) {
   if (path.find('\0') != std::string::npos) return fail("invalid argument");
   if (!path.empty() && path.front() == '/') return cleanPosixPath(path);
-  std::optional<std::string> workingDirectory = currentDirectory();
-  if (!workingDirectory) return lastSystemFailure("getwd", ".");
-  return joinPaths(*workingDirectory, path);
+  std::optional<std::string> current = workingFolder();
+  if (!current) return lastSystemFailure("getwd", ".");
+  return joinPaths(*current, path);
 }
 
 }  // namespace platform

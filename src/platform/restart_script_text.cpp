@@ -41,15 +41,15 @@ std::string windowsRestartScript() {
       "rem   MORVANE_UPDATE_PACKAGE    the new files",
       "rem   MORVANE_UPDATE_TARGET     the plugin folder they are copied into",
       "rem   MORVANE_UPDATE_START      the start script, started in every case",
-      "rem   MORVANE_UPDATE_DIRECTORY  the update's temporary folder, removed",
+      "rem   MORVANE_UPDATE_FOLDER     the update's temporary folder, removed",
       "rem   MORVANE_UPDATE_SCRIPT     this script, removed last",
       "setlocal EnableDelayedExpansion",
       // While it waits, the temporary folder is the update's own, removed at the end: Wine's cmd
       // leaves the output of every "for /f" command behind in a file there. endlocal gives the
       // start script the user's own temporary folder back.
       "setlocal",
-      "set \"TEMP=!MORVANE_UPDATE_DIRECTORY!\"",
-      "set \"TMP=!MORVANE_UPDATE_DIRECTORY!\"",
+      "set \"TEMP=!MORVANE_UPDATE_FOLDER!\"",
+      "set \"TMP=!MORVANE_UPDATE_FOLDER!\"",
       "set /a waited=0",
       ":wait",
       "set alive=",
@@ -80,7 +80,7 @@ std::string windowsRestartScript() {
       ":finish",
       std::string(">>\"!MORVANE_UPDATE_TARGET!\\") + updateLogName +
           "\" echo %date% %time% update: !outcome!",
-      "rmdir /s /q \"!MORVANE_UPDATE_DIRECTORY!\" >nul 2>nul",
+      "rmdir /s /q \"!MORVANE_UPDATE_FOLDER!\" >nul 2>nul",
       "cd /d \"!MORVANE_UPDATE_TARGET!\"",
       "start \"\" \"!MORVANE_UPDATE_START!\"",
       // One line, so that cmd has ended before it would look for the next line of a file that
@@ -93,9 +93,9 @@ std::vector<environmentVariable> windowsRestartEnvironment(const restartHandOver
   return {
       {"MORVANE_UPDATE_PID", std::to_string(handOver.ServiceProcessId)},
       {"MORVANE_UPDATE_PACKAGE", handOver.PackageFolder},
-      {"MORVANE_UPDATE_TARGET", handOver.WorkingDirectory},
+      {"MORVANE_UPDATE_TARGET", handOver.WorkingFolder},
       {"MORVANE_UPDATE_START", handOver.StartScript},
-      {"MORVANE_UPDATE_DIRECTORY", handOver.UpdateDirectory},
+      {"MORVANE_UPDATE_FOLDER", handOver.UpdateFolder},
       {"MORVANE_UPDATE_SCRIPT", handOver.Script},
   };
 }
@@ -117,8 +117,8 @@ std::string posixRestartScript(const restartHandOver& handOver) {
   // "<folder>/." makes cp copy the folder's contents, dot files included, into the working
   // directory instead of creating the package folder inside it.
   const std::string package = shellQuote(handOver.PackageFolder + "/.");
-  const std::string target = shellQuote(handOver.WorkingDirectory);
-  const std::string log = shellQuote(handOver.WorkingDirectory + "/" + updateLogName);
+  const std::string target = shellQuote(handOver.WorkingFolder);
+  const std::string log = shellQuote(handOver.WorkingFolder + "/" + updateLogName);
   std::string text = "#!/bin/sh\n";
   text += "# Morvane local plugin: finishes an update once the old plugin ($1, its process id) has ended.\n";
   text += "waited=0\n";
@@ -139,7 +139,7 @@ std::string posixRestartScript(const restartHandOver& handOver) {
   text += "  tries=$((tries + 1))\n";
   text += "done\n";
   text += "echo \"$(date '+%Y/%m/%d %H:%M:%S') update: $outcome\" >>" + log + "\n";
-  text += "rm -rf " + shellQuote(handOver.UpdateDirectory) + "\n";
+  text += "rm -rf " + shellQuote(handOver.UpdateFolder) + "\n";
   text += "sh " + shellQuote(handOver.StartScript) + " </dev/null >/dev/null 2>&1 &\n";
   return text;
 }

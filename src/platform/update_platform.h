@@ -17,7 +17,7 @@ extern const char* const updatePackageFileName;
 // The folder at the top of the package that holds the program files
 // ("MorvaneLocalPlugin-Windows" / "MorvaneLocalPlugin-Linux").
 extern const char* const updatePackageFolderName;
-// The start script in the working directory that the restart script runs last
+// The start script in the working folder that the restart script runs last
 // ("start-windows.bat" / "start-linux.sh").
 extern const char* const startScriptName;
 // The restart script's file name ("morvane-plugin-update.bat" / "morvane-plugin-update.sh").
@@ -27,9 +27,9 @@ extern const char* const restartScriptName;
 extern const char* const handOverMessage;
 
 // The folder that receives the restart script. Windows: the system's temporary folder (the
-// script has a fixed name there). POSIX: the update's own temporary directory, which is private
+// script has a fixed name there). POSIX: the update's own temporary folder, which is private
 // to the user, so that no other user can plant a script under the fixed name.
-std::string restartScriptFolder(const std::string& updateDirectory);
+std::string restartScriptFolder(const std::string& updateFolder);
 
 // The restart script's text for this platform (windowsRestartScript /
 // posixRestartScript(handOver)).

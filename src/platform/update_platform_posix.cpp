@@ -10,7 +10,7 @@ const char* const startScriptName = "start-linux.sh";
 const char* const restartScriptName = "morvane-plugin-update.sh";
 const char* const handOverMessage = "Linux 插件正在后台更新并重启。";
 
-std::string restartScriptFolder(const std::string& updateDirectory) { return updateDirectory; }
+std::string restartScriptFolder(const std::string& updateFolder) { return updateFolder; }
 
 std::string restartScriptText(const restartHandOver& handOver) {
   return posixRestartScript(handOver);

@@ -2,7 +2,7 @@
 
 #include "platform/path_join.h"
 #include "platform/restart_script_text.h"
-#include "platform/temporary_directory.h"
+#include "platform/temporary_folder.h"
 #include "platform/wide_text_win32.h"
 
 namespace platform {
@@ -19,7 +19,7 @@ std::string restartScriptText(const restartHandOver&) { return windowsRestartScr
 
 restartLaunch restartCommand(const restartHandOver& handOver) {
   // The interpreter from the system folder by its full path, never one found through the
-  // working directory or PATH.
+  // working folder or PATH.
   wchar_t system[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
   std::string interpreter = length > 0 && length < MAX_PATH

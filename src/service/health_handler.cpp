@@ -1,7 +1,7 @@
 #include "service/health_handler.h"
 
 #include "platform/build_identity.h"
-#include "platform/current_directory.h"
+#include "platform/working_folder.h"
 #include "service/json_writer.h"
 #include "service/plugin_identity.h"
 
@@ -15,7 +15,7 @@ Response healthHandler(const Request&) {
       {"version", pluginVersion},
       {"os", platform::buildOperatingSystem},
       {"arch", platform::buildArchitecture},
-      {"cwd", platform::currentDirectory().value_or("")},
+      {"cwd", platform::workingFolder().value_or("")},
   };
   return writeJSON(200, health);
 }

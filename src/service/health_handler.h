@@ -5,7 +5,7 @@
 namespace service {
 
 // Answers 200 with the health object (arch, cwd, name, ok, os, runtime, version) whatever the
-// method; "cwd" is empty when the working directory cannot be read. The hub page calls it to
+// method; "cwd" is empty when the working folder cannot be read. The hub page calls it to
 // detect that the service runs.
 Response healthHandler(const Request& request);
 

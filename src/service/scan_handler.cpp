@@ -1,7 +1,7 @@
 #include "service/scan_handler.h"
 
 #include "library/folder_scan.h"
-#include "platform/directory_tree.h"
+#include "platform/folder_tree.h"
 #include "service/expand_path.h"
 #include "service/json_writer.h"
 #include "service/query_string.h"
@@ -34,7 +34,7 @@ Outcome scanHandler(const Request& request) {
   if (!folder.ok()) {
     return writeJSON(400, errorObject(folder.error()));
   }
-  if (!platform::isDirectory(*folder)) {
+  if (!platform::isFolder(*folder)) {
     return writeJSON(400, errorObject("本地文件夹不存在：" + *folder));
   }
   // A caller that goes away, while waiting or while its scan runs, gets nothing: its scan stops

@@ -23,7 +23,7 @@ namespace {
 constexpr long maximumRedirects = 10;
 constexpr long connectTimeoutSeconds = 30;
 // A server that stops sending (or trickles) would otherwise hold the update, its thread and its
-// temporary directory for ever, and the page would never get an answer.
+// temporary folder for ever, and the page would never get an answer.
 constexpr long stallBytes = 1024;
 constexpr long stallSeconds = 30;
 

@@ -9,16 +9,16 @@
 namespace update {
 
 platform::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
-                                                      const std::string& workingDirectory,
-                                                      const std::string& updateDirectory,
+                                                      const std::string& workingFolder,
+                                                      const std::string& updateFolder,
                                                       processStarter start) {
   if (start == nullptr) start = platform::startDetachedProcess;
   platform::restartHandOver handOver{
       packageFolder,
-      workingDirectory,
-      platform::joinPlatformPath(workingDirectory, platform::startScriptName),
-      updateDirectory,
-      platform::joinPlatformPath(platform::restartScriptFolder(updateDirectory),
+      workingFolder,
+      platform::joinPlatformPath(workingFolder, platform::startScriptName),
+      updateFolder,
+      platform::joinPlatformPath(platform::restartScriptFolder(updateFolder),
                                  platform::restartScriptName),
       platform::currentProcessId(),
   };

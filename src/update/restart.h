@@ -17,12 +17,12 @@ using processStarter = platform::Status (*)(const std::vector<std::string>& comm
 
 // Writes the restart script and starts it. Once this process has ended (the script waits for
 // its id, at most about 30 s), the script copies the contents of `packageFolder` over
-// `workingDirectory` (retrying a failed copy), appends how that went to platform::updateLogName
-// there, removes `updateDirectory` with everything in it and starts the start script there
+// `workingFolder` (retrying a failed copy), appends how that went to platform::updateLogName
+// there, removes `updateFolder` with everything in it and starts the start script there
 // (platform::startScriptName), whether the copy succeeded or not. It is written (created or
 // truncated, mode 0644) as platform::restartScriptName in
-// platform::restartScriptFolder(updateDirectory) (the system's temporary folder on Windows, from
-// where the script removes itself; the update's own private directory on POSIX) and started
+// platform::restartScriptFolder(updateFolder) (the system's temporary folder on Windows, from
+// where the script removes itself; the update's own private folder on POSIX) and started
 // with platform::restartCommand.
 //
 // Returns platform::handOverMessage once the script runs. The caller must then end the process
@@ -30,8 +30,8 @@ using processStarter = platform::Status (*)(const std::vector<std::string>& comm
 // the script finds the old program gone. Fails, having started nothing, when the script cannot be
 // written; fails with the launcher's message when it cannot be started (the script stays).
 platform::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
-                                                      const std::string& workingDirectory,
-                                                      const std::string& updateDirectory,
+                                                      const std::string& workingFolder,
+                                                      const std::string& updateFolder,
                                                       processStarter start = nullptr);
 
 }  // namespace update

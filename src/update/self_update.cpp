@@ -1,10 +1,10 @@
 #include "update/self_update.h"
 
-#include "platform/current_directory.h"
-#include "platform/directory_tree.h"
+#include "platform/working_folder.h"
+#include "platform/folder_tree.h"
 #include "platform/path_join.h"
 #include "platform/system_error_text.h"
-#include "platform/temporary_directory.h"
+#include "platform/temporary_folder.h"
 #include "platform/update_platform.h"
 #include "update/download.h"
 #include "update/package_url.h"
@@ -16,20 +16,20 @@ namespace update {
 
 namespace {
 
-constexpr const char* updateDirectoryPrefix = "morvane-plugin-update-";
+constexpr const char* updateFolderPrefix = "morvane-plugin-update-";
 constexpr const char* downloadedFileName = "plugin.zip";
 constexpr const char* extractionFolderName = "extract";
 
-// Removes the update's directory when the update fails; once the hand-over has begun it is the
+// Removes the update's folder when the update fails; once the hand-over has begun it is the
 // restart script's, which removes it after the copy.
-class updateDirectoryGuard {
+class UpdateFolderGuard {
  public:
-  explicit updateDirectoryGuard(std::string path) : path_(std::move(path)) {}
-  updateDirectoryGuard(const updateDirectoryGuard&) = delete;
-  updateDirectoryGuard& operator=(const updateDirectoryGuard&) = delete;
-  ~updateDirectoryGuard() {
+  explicit UpdateFolderGuard(std::string path) : path_(std::move(path)) {}
+  UpdateFolderGuard(const UpdateFolderGuard&) = delete;
+  UpdateFolderGuard& operator=(const UpdateFolderGuard&) = delete;
+  ~UpdateFolderGuard() {
     // The update has already failed; what could not be removed is left for the system's cleaning.
-    if (!kept_) static_cast<void>(platform::removeDirectoryTree(path_));
+    if (!kept_) static_cast<void>(platform::removeFolderTree(path_));
   }
   void keep() { kept_ = true; }
 
@@ -47,31 +47,31 @@ platform::Expected<std::string> runSelfUpdate(std::string_view base) {
     return platform::fail(allowed.error());
   }
 
-  auto directory =
-      platform::createTemporaryDirectory(platform::systemTemporaryFolder(), updateDirectoryPrefix);
-  if (!directory) return platform::fail(directory.error());
-  updateDirectoryGuard guard(*directory);
+  auto updateFolder =
+      platform::createTemporaryFolder(platform::systemTemporaryFolder(), updateFolderPrefix);
+  if (!updateFolder) return platform::fail(updateFolder.error());
+  UpdateFolderGuard guard(*updateFolder);
 
-  const std::string archivePath = platform::joinPlatformPath(*directory, downloadedFileName);
+  const std::string archivePath = platform::joinPlatformPath(*updateFolder, downloadedFileName);
   if (platform::Status fetched = downloadFile(*url, archivePath); !fetched) {
     return platform::fail(fetched.error());
   }
-  const std::string extractFolder = platform::joinPlatformPath(*directory, extractionFolderName);
+  const std::string extractFolder = platform::joinPlatformPath(*updateFolder, extractionFolderName);
   if (platform::Status unpacked = unzip(archivePath, extractFolder); !unpacked) {
     return platform::fail(unpacked.error());
   }
   const std::string packageFolder =
       platform::joinPlatformPath(extractFolder, platform::updatePackageFolderName);
-  if (!platform::isDirectory(packageFolder)) {
+  if (!platform::isFolder(packageFolder)) {
     return platform::fail(std::string("更新包结构不正确：") + platform::updatePackageFolderName);
   }
 
-  const std::optional<std::string> workingDirectory = platform::currentDirectory();
-  if (!workingDirectory) {
+  const std::optional<std::string> currentFolder = platform::workingFolder();
+  if (!currentFolder) {
     return platform::lastSystemFailure("getwd", ".");
   }
 
-  auto handedOver = scheduleWindowsUpdate(packageFolder, *workingDirectory, *directory);
+  auto handedOver = scheduleWindowsUpdate(packageFolder, *currentFolder, *updateFolder);
   if (!handedOver) return platform::fail(handedOver.error());
   guard.keep();
   return handedOver;

@@ -13,11 +13,11 @@ namespace update {
 // message for the page; the caller must then arm the exit.
 //
 // Nothing is created when the URL cannot be built or its origin is not trusted. Otherwise
-// the update gets a new directory "morvane-plugin-update-*" in the system's temporary folder
+// the update gets a new folder "morvane-plugin-update-*" in the system's temporary folder
 // (private to the user on POSIX) holding "plugin.zip" and the folder "extract"; on every failure
-// that directory is removed with everything in it before the error is returned. On success it
+// that folder is removed with everything in it before the error is returned. On success it
 // stays for the restart script, which copies from "extract/<package folder>" once this process
-// has ended and then removes the directory.
+// has ended and then removes the folder.
 // A package without the folder platform::updatePackageFolderName at its top fails with
 // "更新包结构不正确：<folder name>".
 platform::Expected<std::string> runSelfUpdate(std::string_view base);

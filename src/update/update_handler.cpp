@@ -35,12 +35,12 @@ service::json::Value successBody(std::string message, bool updated) {
 std::atomic<bool> updateRunning{false};
 
 // Lets the next update run unless this one handed over.
-class updateTurn {
+class UpdateTurn {
  public:
-  updateTurn() = default;
-  updateTurn(const updateTurn&) = delete;
-  updateTurn& operator=(const updateTurn&) = delete;
-  ~updateTurn() {
+  UpdateTurn() = default;
+  UpdateTurn(const UpdateTurn&) = delete;
+  UpdateTurn& operator=(const UpdateTurn&) = delete;
+  ~UpdateTurn() {
     if (!handedOver_) updateRunning.store(false);
   }
   void handedOver() { handedOver_ = true; }
@@ -63,7 +63,7 @@ service::Outcome updateHandler(const service::Request& request) {
   if (updateRunning.exchange(true)) {
     return service::writeJSON(409, service::errorObject("插件正在更新，请稍候，不要重复点击。"));
   }
-  updateTurn turn;
+  UpdateTurn turn;
   platform::Expected<std::string> handedOver = platform::fail("");
   try {
     handedOver = runSelfUpdate(base.empty() ? defaultUpdateBase() : base);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/directory_tree.h"
+#include "platform/folder_tree.h"
 #include "platform/file_read.h"
 #include "platform/output_file.h"
 #include "platform/path_join.h"
@@ -140,7 +140,7 @@ platform::Status unzip(const std::string& archivePath, const std::string& destin
     }
     const entryMode mode = entryModeOf(name, madeBy, attributes);
     if (mode.Directory) {
-      if (platform::Status made = platform::makeDirectories(target); !made) return made;
+      if (platform::Status made = platform::makeFolders(target); !made) return made;
       continue;
     }
     const size_t lastSeparator = relative->rfind('\\');
@@ -148,7 +148,7 @@ platform::Status unzip(const std::string& archivePath, const std::string& destin
         lastSeparator == std::string::npos
             ? destination
             : platform::joinPlatformPath(destination, relative->substr(0, lastSeparator));
-    if (platform::Status made = platform::makeDirectories(parent); !made) return made;
+    if (platform::Status made = platform::makeFolders(parent); !made) return made;
     if (platform::Status done = extractFile(archive->get(), index, name, target, mode.Permissions);
         !done) {
       return done;

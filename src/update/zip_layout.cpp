@@ -36,7 +36,7 @@ bool readExactly(const ArchiveReader& read, std::uint64_t offset, char* buffer, 
   return read(offset, buffer, length) == length;
 }
 
-platform::Failure brokenDirectory() { return platform::fail("更新包结构不正确：目录不完整"); }
+platform::Failure brokenFolder() { return platform::fail("更新包结构不正确：目录不完整"); }
 
 platform::Failure tooManyEntries(std::uint64_t count) {
   return platform::fail("更新包条目过多：" + std::to_string(count) + " 个，最多 " +
@@ -65,7 +65,7 @@ std::optional<std::uint64_t> findEndOfDirectory(const ArchiveReader& read, std::
 platform::Expected<directoryPosition> readDirectoryPosition(const ArchiveReader& read,
                                                             std::uint64_t endOffset) {
   std::array<char, endOfDirectorySize> end{};
-  if (!readExactly(read, endOffset, end.data(), end.size())) return brokenDirectory();
+  if (!readExactly(read, endOffset, end.data(), end.size())) return brokenFolder();
   directoryPosition position{u16(&end[10]), u32(&end[16])};
   if (position.Entries != 0xFFFF && position.Offset != 0xFFFFFFFF) return position;
 
@@ -79,7 +79,7 @@ platform::Expected<directoryPosition> readDirectoryPosition(const ArchiveReader&
   std::array<char, zip64EndOfDirectorySize> end64{};
   if (!readExactly(read, u64(&locator[8]), end64.data(), end64.size()) ||
       u32(end64.data()) != zip64EndOfDirectorySignature) {
-    return brokenDirectory();
+    return brokenFolder();
   }
   return directoryPosition{u64(&end64[32]), u64(&end64[48])};
 }
@@ -123,7 +123,7 @@ platform::Expected<std::vector<zipEntryExtent>> readZipDirectory(const ArchiveRe
     std::array<char, directoryEntrySize> fixed{};
     if (!readExactly(read, offset, fixed.data(), fixed.size()) ||
         u32(fixed.data()) != directoryEntrySignature) {
-      return brokenDirectory();
+      return brokenFolder();
     }
     const std::uint32_t compressed = u32(&fixed[20]);
     const std::uint32_t unpacked = u32(&fixed[24]);
@@ -133,7 +133,7 @@ platform::Expected<std::vector<zipEntryExtent>> readZipDirectory(const ArchiveRe
     const size_t commentLength = u16(&fixed[32]);
     variable.resize(extraLength);
     if (!readExactly(read, offset + directoryEntrySize + nameLength, variable.data(), extraLength)) {
-      return brokenDirectory();
+      return brokenFolder();
     }
     zipEntryExtent entry{headerOffset, compressed, unpacked};
     applyZip64Extra(variable, unpacked, compressed, headerOffset, entry);

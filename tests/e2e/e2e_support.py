@@ -156,7 +156,7 @@ class WindowsService(ServiceProcess):
     """The .exe started by cmd with these Windows environment variables set (a value of "" makes
     the variable empty). The process object is cmd's, whose exit status is the service's.
     start_script: a batch file that cmd runs instead of the .exe, with the same arguments; a bare
-    file name is run from the working directory, as a double click in Explorer does."""
+    file name is run from the working folder, as a double click in Explorer does."""
 
     def __init__(self, windows_env=None, args=None, cwd=None, port=None, env=None,
                  start_script=None):

@@ -41,7 +41,7 @@ class ServiceProcess:
     """The service running on 127.0.0.1:<port>; use as a context manager.
 
     args: command-line arguments (default: the port). env: extra environment variables; a value
-    of None removes the variable. cwd: the working directory of the service. open_file_limits:
+    of None removes the variable. cwd: the working folder of the service. open_file_limits:
     (soft, hard) limits of open files the service starts with (POSIX).
     """
 

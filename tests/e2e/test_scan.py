@@ -1,4 +1,4 @@
-"""GET /api/scan end to end: fixture folders in a temporary directory, scanned by the real binary."""
+"""GET /api/scan end to end: fixture folders in a temporary folder, scanned by the real binary."""
 
 import concurrent.futures
 import os
@@ -152,7 +152,7 @@ class ScanTest(unittest.TestCase):
             ("\u3000 %s/ \u00a0" % folder, folder),
             (folder + "/../小说/./", folder),
             ("forms/小说", folder),                      # relative to the service's directory
-            ('""', self.root),                           # quotes only: the working directory
+            ('""', self.root),                           # quotes only: the working folder
             ("~", self.home),
             ("~/书库", os.path.join(self.home, "书库")),
         ]

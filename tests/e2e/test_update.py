@@ -1,7 +1,7 @@
 """GET /api/update end to end: the real binary against update servers that the test runs itself.
 
 The service gets its own temporary folder (TMPDIR / TEMP) so the test can see that a failed update
-leaves no "morvane-plugin-update-*" directory, and its own working directory, over which a
+leaves no "morvane-plugin-update-*" directory, and its own working folder, over which a
 successful update copies the package.
 """
 
@@ -275,7 +275,7 @@ class SuccessfulUpdateTest(unittest.TestCase):
         # Nothing of the update is left: its directory, with the package and the script, is gone.
         self.assertEqual(os.listdir(self.temporary), [])
 
-        # The restarted service answers on the old port from the working directory.
+        # The restarted service answers on the old port from the working folder.
         again = ServiceProcess(port=self.port)  # not started here: only its request helper is used
         deadline = time.monotonic() + 20
         health = None
@@ -300,7 +300,7 @@ class SuccessfulUpdateTest(unittest.TestCase):
             time.sleep(0.1)
         with open(os.path.join(self.work, "data", "settings.txt")) as kept:
             self.assertEqual(kept.read(), "old")
-        # Meanwhile the update's directory, private to the user, holds the package and the script.
+        # Meanwhile the update's folder, private to the user, holds the package and the script.
         [directory] = os.listdir(self.temporary)
         self.assertTrue(directory.startswith("morvane-plugin-update-"), directory)
         update_directory = os.path.join(self.temporary, directory)
@@ -316,7 +316,7 @@ class SuccessfulUpdateTest(unittest.TestCase):
         self.assertEqual(os.listdir(self.temporary), [])
 
     def test_a_failed_copy_is_logged_and_the_start_script_still_runs(self):
-        # A program running from the working directory cannot be overwritten ("Text file busy").
+        # A program running from the working folder cannot be overwritten ("Text file busy").
         busy = os.path.join(self.work, "busy-tool")
         shutil.copy("/bin/sleep", busy)
         holder = subprocess.Popen([busy, "60"])

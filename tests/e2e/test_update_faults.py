@@ -1,6 +1,6 @@
 """Faults during an update: a server that breaks off, stalls or sends without end, a package that
 lies about its entries or unpacks into far more than it holds, a disk that is full, a second
-update while one runs. Each answers with the right status and text, leaves no temporary directory
+update while one runs. Each answers with the right status and text, leaves no temporary folder
 and keeps the service running."""
 
 import io

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "platform/build_identity.h"
-#include "platform/current_directory.h"
-#include "platform/directory_tree.h"
+#include "platform/working_folder.h"
+#include "platform/folder_tree.h"
 #include "platform/environment_value.h"
 #include "platform/file_read.h"
 #include "platform/folder_walk.h"
 #include "platform/output_file.h"
 #include "platform/system_error_text.h"
-#include "platform/temporary_directory.h"
+#include "platform/temporary_folder.h"
 
 namespace platform {
 namespace {
@@ -27,11 +27,11 @@ class WindowsFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Expected<std::string> folder =
-        createTemporaryDirectory(systemTemporaryFolder(), "platform-test-小说-");
+        createTemporaryFolder(systemTemporaryFolder(), "platform-test-小说-");
     ASSERT_TRUE(folder.ok()) << folder.error();
     folder_ = *folder;
   }
-  void TearDown() override { EXPECT_TRUE(removeDirectoryTree(folder_).ok()); }
+  void TearDown() override { EXPECT_TRUE(removeFolderTree(folder_).ok()); }
 
   std::string pathOf(const std::string& relative) const { return folder_ + "\\" + relative; }
 
@@ -43,9 +43,9 @@ TEST_F(WindowsFileSystemTest, TemporaryFolders) {
   ASSERT_FALSE(temporary.empty());
   EXPECT_NE(temporary.back(), '\\');
   EXPECT_EQ(folder_.rfind(temporary + "\\platform-test-小说-", 0), 0u) << folder_;
-  EXPECT_TRUE(isDirectory(folder_));
+  EXPECT_TRUE(isFolder(folder_));
 
-  Expected<std::string> missingParent = createTemporaryDirectory(pathOf("无此目录"), "x-");
+  Expected<std::string> missingParent = createTemporaryFolder(pathOf("无此目录"), "x-");
   ASSERT_FALSE(missingParent.ok());
   EXPECT_EQ(missingParent.error().rfind("mkdir " + pathOf("无此目录") + "\\x-*: ", 0), 0u)
       << missingParent.error();
@@ -53,13 +53,13 @@ TEST_F(WindowsFileSystemTest, TemporaryFolders) {
 
 TEST_F(WindowsFileSystemTest, ChineseNamesRoundTrip) {
   const std::string nested = pathOf("第一卷\\上/下");  // either separator is accepted
-  ASSERT_TRUE(makeDirectories(nested).ok());
-  EXPECT_TRUE(makeDirectories(nested).ok()) << "an existing folder is no error";
-  EXPECT_TRUE(isDirectory(pathOf("第一卷\\上\\下")));
+  ASSERT_TRUE(makeFolders(nested).ok());
+  EXPECT_TRUE(makeFolders(nested).ok()) << "an existing folder is no error";
+  EXPECT_TRUE(isFolder(pathOf("第一卷\\上\\下")));
 
   const std::string file = pathOf("第一卷\\上\\第一章.txt");
   ASSERT_TRUE(writeWholeFile(file, "天地玄黄，宇宙洪荒。", 0644).ok());
-  EXPECT_FALSE(isDirectory(file));
+  EXPECT_FALSE(isFolder(file));
 
   Expected<std::int64_t> size = fileSize(file);
   ASSERT_TRUE(size.ok()) << size.error();
@@ -97,7 +97,7 @@ TEST_F(WindowsFileSystemTest, ChineseNamesRoundTrip) {
 }
 
 TEST_F(WindowsFileSystemTest, WalkOffersFoldersAndFilesWithBackslashes) {
-  ASSERT_TRUE(makeDirectories(pathOf("a\\b")).ok());
+  ASSERT_TRUE(makeFolders(pathOf("a\\b")).ok());
   ASSERT_TRUE(writeWholeFile(pathOf("a\\b\\c.txt"), "", 0644).ok());
   ASSERT_TRUE(writeWholeFile(pathOf("x.txt"), "x", 0644).ok());
   std::vector<std::pair<std::string, EntryKind>> seen;
@@ -148,13 +148,13 @@ TEST_F(WindowsFileSystemTest, FailuresNameTheStepThePathAndTheSystemsReason) {
 
   // A file in the way of a folder.
   ASSERT_TRUE(writeWholeFile(pathOf("文件"), "x", 0644).ok());
-  Status made = makeDirectories(pathOf("文件\\子目录"));
+  Status made = makeFolders(pathOf("文件\\子目录"));
   ASSERT_FALSE(made.ok());
   EXPECT_EQ(made.error().rfind("mkdir " + pathOf("文件"), 0), 0u) << made.error();
 }
 
 TEST_F(WindowsFileSystemTest, ReadOnlyFilesAndTreeRemoval) {
-  ASSERT_TRUE(makeDirectories(pathOf("树\\枝\\叶")).ok());
+  ASSERT_TRUE(makeFolders(pathOf("树\\枝\\叶")).ok());
   ASSERT_TRUE(writeWholeFile(pathOf("树\\只读.txt"), "r", 0444).ok());
   ASSERT_TRUE(writeWholeFile(pathOf("树\\枝\\叶\\普通.txt"), "w", 0644).ok());
   // Without the owner's write bit the file is read-only (the attribute: Wine run as root would
@@ -170,16 +170,16 @@ TEST_F(WindowsFileSystemTest, ReadOnlyFilesAndTreeRemoval) {
                FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(*readFileUpTo(pathOf("树\\只读.txt"), 10), "r");
 
-  ASSERT_TRUE(removeDirectoryTree(pathOf("树")).ok());
-  EXPECT_FALSE(isDirectory(pathOf("树")));
+  ASSERT_TRUE(removeFolderTree(pathOf("树")).ok());
+  EXPECT_FALSE(isFolder(pathOf("树")));
   EXPECT_FALSE(fileSize(pathOf("树\\只读.txt")).ok());
-  EXPECT_TRUE(removeDirectoryTree(pathOf("树")).ok()) << "a missing tree is no error";
+  EXPECT_TRUE(removeFolderTree(pathOf("树")).ok()) << "a missing tree is no error";
 }
 
 TEST_F(WindowsFileSystemTest, PathsLongerThanTheClassicLimit) {
   std::string deep = folder_;
   while (deep.size() < 400) deep += "\\很长的文件夹名字";
-  ASSERT_TRUE(makeDirectories(deep).ok());
+  ASSERT_TRUE(makeFolders(deep).ok());
   const std::string file = deep + "\\章节.txt";
   ASSERT_TRUE(writeWholeFile(file, "深处", 0644).ok());
   EXPECT_EQ(*fileSize(file), 6);
@@ -187,8 +187,8 @@ TEST_F(WindowsFileSystemTest, PathsLongerThanTheClassicLimit) {
   bool seen = false;
   walkFolderTree(folder_, [&](const std::string& path, EntryKind) { seen = seen || path == file; });
   EXPECT_TRUE(seen);
-  ASSERT_TRUE(removeDirectoryTree(pathOf("很长的文件夹名字")).ok());
-  EXPECT_FALSE(isDirectory(pathOf("很长的文件夹名字")));
+  ASSERT_TRUE(removeFolderTree(pathOf("很长的文件夹名字")).ok());
+  EXPECT_FALSE(isFolder(pathOf("很长的文件夹名字")));
 }
 
 TEST(WindowsProcessTest, EnvironmentAndWorkingDirectoryInUtf8) {
@@ -201,7 +201,7 @@ TEST(WindowsProcessTest, EnvironmentAndWorkingDirectoryInUtf8) {
   EXPECT_EQ(environmentValue("MORVANE_TEST_VALUE"), longValue);
   ::SetEnvironmentVariableW(L"MORVANE_TEST_VALUE", nullptr);
 
-  std::optional<std::string> cwd = currentDirectory();
+  std::optional<std::string> cwd = workingFolder();
   ASSERT_TRUE(cwd.has_value());
   ASSERT_GE(cwd->size(), 3u);
   EXPECT_EQ(cwd->substr(1, 2), ":\\") << *cwd;

@@ -55,14 +55,14 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
   // The steps, in order.
   const char* steps[] = {
       "setlocal EnableDelayedExpansion\r\n",
-      "setlocal\r\nset \"TEMP=!MORVANE_UPDATE_DIRECTORY!\"\r\nset \"TMP=!MORVANE_UPDATE_DIRECTORY!\"\r\n",
+      "setlocal\r\nset \"TEMP=!MORVANE_UPDATE_FOLDER!\"\r\nset \"TMP=!MORVANE_UPDATE_FOLDER!\"\r\n",
       "tasklist /FI \"PID eq %MORVANE_UPDATE_PID%\"",
       "wmic process get ProcessId",
       "ping -n 2 127.0.0.1 >nul\r\n",
       ":copy\r\nendlocal\r\n",
       "xcopy /E /Y /I \"!MORVANE_UPDATE_PACKAGE!\" \"!MORVANE_UPDATE_TARGET!\" >nul 2>nul\r\n",
       ">>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !outcome!\r\n",
-      "rmdir /s /q \"!MORVANE_UPDATE_DIRECTORY!\" >nul 2>nul\r\n",
+      "rmdir /s /q \"!MORVANE_UPDATE_FOLDER!\" >nul 2>nul\r\n",
       "start \"\" \"!MORVANE_UPDATE_START!\"\r\n",
       "del \"!MORVANE_UPDATE_SCRIPT!\" >nul 2>nul & exit\r\n",
   };
@@ -80,9 +80,9 @@ TEST(RestartScriptTextTest, WindowsEnvironmentCarriesEveryPathExactly) {
   const std::vector<environmentVariable> expected = {
       {"MORVANE_UPDATE_PID", "4242"},
       {"MORVANE_UPDATE_PACKAGE", handOver.PackageFolder},
-      {"MORVANE_UPDATE_TARGET", handOver.WorkingDirectory},
+      {"MORVANE_UPDATE_TARGET", handOver.WorkingFolder},
       {"MORVANE_UPDATE_START", handOver.StartScript},
-      {"MORVANE_UPDATE_DIRECTORY", handOver.UpdateDirectory},
+      {"MORVANE_UPDATE_FOLDER", handOver.UpdateFolder},
       {"MORVANE_UPDATE_SCRIPT", handOver.Script},
   };
   const std::vector<environmentVariable> environment = windowsRestartEnvironment(handOver);

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/current_directory.h"
+#include "platform/working_folder.h"
 
 namespace service {
 namespace {
@@ -17,7 +17,7 @@ class ExpandPathTest : public ::testing::Test {
     savedHome_ = home ? home : "";
     hadHome_ = home != nullptr;
     ::setenv("HOME", "/home/reader", 1);
-    cwd_ = platform::currentDirectory().value();
+    cwd_ = platform::workingFolder().value();
   }
   void TearDown() override {
     if (hadHome_) {
@@ -45,8 +45,8 @@ TEST_F(ExpandPathTest, FormsThatExpand) {
       {"~", "/home/reader"},
       {"~/", "/home/reader"},
       {"~/小说/../书", "/home/reader/书"},
-      {"\"\"", ""},                            // quotes only: the working directory
-      {"小说", "/小说"},                        // relative: joined to the working directory
+      {"\"\"", ""},                            // quotes only: the working folder
+      {"小说", "/小说"},                        // relative: joined to the working folder
   };
   for (const auto& [input, expected] : cases) {
     platform::Expected<std::string> path = expandPath(input);

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/current_directory.h"
+#include "platform/working_folder.h"
 #include "platform/environment_value.h"
 
 namespace service {
@@ -20,7 +20,7 @@ class ExpandPathWindowsTest : public ::testing::Test {
   void SetUp() override {
     saved_ = platform::environmentValue("USERPROFILE");
     setProfile(L"C:\\Users\\\u8bfb\u8005");  // C:\Users\读者
-    cwd_ = platform::currentDirectory().value();
+    cwd_ = platform::workingFolder().value();
   }
   void TearDown() override {
     ::SetEnvironmentVariableA("USERPROFILE", nullptr);
@@ -40,7 +40,7 @@ class ExpandPathWindowsTest : public ::testing::Test {
 };
 
 TEST_F(ExpandPathWindowsTest, FormsThatExpand) {
-  const std::string drive = cwd_.substr(0, 2);  // the working directory's drive, "Z:"
+  const std::string drive = cwd_.substr(0, 2);  // the working folder's drive, "Z:"
   const std::pair<std::string, std::string> cases[] = {
       {"D:\\小说", "D:\\小说"},
       {"D:\\小说\\", "D:\\小说"},                       // trailing separator dropped
@@ -54,8 +54,8 @@ TEST_F(ExpandPathWindowsTest, FormsThatExpand) {
       {"//server/share/小说", "\\\\server\\share\\小说"},
       {"Q:小说", "Q:\\小说"},                           // drive-relative, no current dir on Q:
       {"\\小说", drive + "\\小说"},                     // rooted: the current drive
-      {"小说", cwd_ + "\\小说"},                        // relative: the working directory
-      {"\"\"", cwd_},                                   // quotes only: the working directory
+      {"小说", cwd_ + "\\小说"},                        // relative: the working folder
+      {"\"\"", cwd_},                                   // quotes only: the working folder
       {"~", "C:\\Users\\读者"},
       {"~\\小说", "C:\\Users\\读者\\小说"},
       {"~/小说/../书", "C:\\Users\\读者\\书"},

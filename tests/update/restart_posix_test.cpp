@@ -99,7 +99,7 @@ TEST_F(RestartTest, TheScriptCopiesThePackageOverTheWorkingDirectoryThenStartsTh
   writeFile("work; touch injected/sub/deep.txt", "old");
   writeFile("work; touch injected/keep.txt", "kept");
 
-  // The script starts the start script relative to the working directory it inherits.
+  // The script starts the start script relative to the working folder it inherits.
   const std::string previous = std::filesystem::current_path().string();
   std::filesystem::current_path(work);
   auto message = scheduleWindowsUpdate(package, work, update, startAfterTheServiceEnded);
@@ -120,7 +120,7 @@ TEST_F(RestartTest, TheScriptCopiesThePackageOverTheWorkingDirectoryThenStartsTh
   EXPECT_FALSE(exists(work + "/" + std::filesystem::path(package).filename().string()));
   EXPECT_FALSE(exists(folder() + "/injected"));
   EXPECT_FALSE(exists(pathOf("work")));
-  // The update's directory, the script in it included, is gone; the log has one line.
+  // The update's folder, the script in it included, is gone; the log has one line.
   EXPECT_FALSE(exists(update));
   EXPECT_THAT(readFile(work + "/update.log"),
               ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "

@@ -11,9 +11,9 @@ namespace platform {
 // time it is asked for (the value is not checked to exist).
 std::string systemTemporaryFolder();
 
-// Creates a new directory in `parent` whose name is `prefix` followed by a random part, and
+// Creates a new folder in `parent` whose name is `prefix` followed by a random part, and
 // returns its path. On POSIX it is private to the user (mode 0700). Fails with
 // "mkdir <parent>/<prefix>...: <reason>" when it cannot be created.
-Expected<std::string> createTemporaryDirectory(const std::string& parent, const std::string& prefix);
+Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix);
 
 }  // namespace platform

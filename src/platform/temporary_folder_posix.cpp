@@ -1,4 +1,4 @@
-#include "platform/temporary_directory.h"
+#include "platform/temporary_folder.h"
 
 #include <stdlib.h>
 
@@ -14,7 +14,7 @@ std::string systemTemporaryFolder() {
   return folder.empty() ? std::string("/tmp") : folder;
 }
 
-Expected<std::string> createTemporaryDirectory(const std::string& parent, const std::string& prefix) {
+Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
   std::string pattern = parent;
   if (pattern.empty() || pattern.back() != '/') pattern += '/';
   pattern += prefix;

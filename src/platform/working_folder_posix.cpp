@@ -1,4 +1,4 @@
-#include "platform/current_directory.h"
+#include "platform/working_folder.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::optional<std::string> currentDirectory() {
+std::optional<std::string> workingFolder() {
   std::string buffer(256, '\0');
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) {

@@ -1,4 +1,4 @@
-#include "platform/directory_tree.h"
+#include "platform/folder_tree.h"
 
 #include <vector>
 
@@ -26,7 +26,7 @@ size_t firstCreatable(const std::string& path) {
 
 }  // namespace
 
-Status makeDirectories(const std::string& path) {
+Status makeFolders(const std::string& path) {
   if (path.empty()) return systemFailure("mkdir", path, ERROR_PATH_NOT_FOUND);
   const size_t start = firstCreatable(path);
   for (size_t i = start; i <= path.size(); ++i) {
@@ -36,13 +36,13 @@ Status makeDirectories(const std::string& path) {
     if (::CreateDirectoryW(widePath(prefix).c_str(), nullptr)) continue;
     const DWORD error = ::GetLastError();
     // An existing folder is fine, whatever CreateDirectoryW says about it.
-    if (isDirectory(prefix)) continue;
+    if (isFolder(prefix)) continue;
     return systemFailure("mkdir", prefix, error == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : error);
   }
   return {};
 }
 
-bool isDirectory(const std::string& path) {
+bool isFolder(const std::string& path) {
   // Follows links and junctions: the attributes of the target, read through an open handle.
   ScopedHandle handle(::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -73,7 +73,7 @@ DWORD removeEntry(const std::string& path, DWORD attributes) {
 
 }  // namespace
 
-Status removeDirectoryTree(const std::string& path) {
+Status removeFolderTree(const std::string& path) {
   const DWORD rootAttributes = ::GetFileAttributesW(widePath(path).c_str());
   if (rootAttributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();

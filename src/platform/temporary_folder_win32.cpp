@@ -1,4 +1,4 @@
-#include "platform/temporary_directory.h"
+#include "platform/temporary_folder.h"
 
 #include <random>
 
@@ -23,7 +23,7 @@ std::string systemTemporaryFolder() {
   return narrow(folder);
 }
 
-Expected<std::string> createTemporaryDirectory(const std::string& parent, const std::string& prefix) {
+Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
   std::string base = parent;
   if (base.empty() || (base.back() != '\\' && base.back() != '/')) base += '\\';
   base += prefix;

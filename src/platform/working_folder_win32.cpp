@@ -1,4 +1,4 @@
-#include "platform/current_directory.h"
+#include "platform/working_folder.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::optional<std::string> currentDirectory() {
+std::optional<std::string> workingFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());

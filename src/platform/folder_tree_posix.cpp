@@ -1,4 +1,4 @@
-#include "platform/directory_tree.h"
+#include "platform/folder_tree.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 
 namespace platform {
 
-Status makeDirectories(const std::string& path) {
+Status makeFolders(const std::string& path) {
   if (path.empty()) return systemFailure("mkdir", path, ENOENT);
   // Walk down from the first missing ancestor; mkdir itself says what is in the way.
   size_t end = 0;
@@ -22,18 +22,18 @@ Status makeDirectories(const std::string& path) {
     // An existing folder is fine whatever mkdir says about it (EEXIST, or EACCES/EROFS for an
     // ancestor the user may not write to).
     const int error = errno;
-    if (isDirectory(prefix)) continue;
+    if (isFolder(prefix)) continue;
     return systemFailure("mkdir", prefix, error == EEXIST ? ENOTDIR : error);
   }
   return {};
 }
 
-bool isDirectory(const std::string& path) {
+bool isFolder(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-Status removeDirectoryTree(const std::string& path) {
+Status removeFolderTree(const std::string& path) {
   std::error_code error;
   std::filesystem::remove_all(path, error);
   if (error) return systemFailure("remove", path, error.value());
