@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const analysis::novelAnalysis together = analysis::analyzeNovel(title, text);
+  const analysis::NovelAnalysis together = analysis::analyzeNovel(title, text);
   FUZZ_CHECK(together.Genre == genre);
   FUZZ_CHECK(together.Chain == chain);
   return 0;

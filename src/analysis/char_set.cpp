@@ -7,14 +7,14 @@ namespace analysis {
 namespace {
 
 // The byte length of the member of `set` that the text begins with; 0 if none.
-size_t leadingMember(std::string_view text, charSet set) {
+size_t leadingMember(std::string_view text, CharSet set) {
   for (std::string_view member : set) {
     if (text.starts_with(member)) return member.size();
   }
   return 0;
 }
 
-size_t trailingMember(std::string_view text, charSet set) {
+size_t trailingMember(std::string_view text, CharSet set) {
   for (std::string_view member : set) {
     if (text.ends_with(member)) return member.size();
   }
@@ -23,13 +23,13 @@ size_t trailingMember(std::string_view text, charSet set) {
 
 }  // namespace
 
-std::string_view trimChars(std::string_view text, charSet set) {
+std::string_view trimChars(std::string_view text, CharSet set) {
   while (size_t length = leadingMember(text, set)) text.remove_prefix(length);
   while (size_t length = trailingMember(text, set)) text.remove_suffix(length);
   return text;
 }
 
-std::string deleteChars(std::string_view text, charSet set) {
+std::string deleteChars(std::string_view text, CharSet set) {
   // Only where a byte begins some member is the set looked at; the runs between are copied whole.
   std::array<bool, 256> beginsMember{};
   for (std::string_view member : set) {

@@ -10,12 +10,12 @@
 
 namespace analysis {
 
-using charSet = std::span<const std::string_view>;
+using CharSet = std::span<const std::string_view>;
 
 // The text without the characters of `set` at either end, as many as there are.
-std::string_view trimChars(std::string_view text, charSet set);
+std::string_view trimChars(std::string_view text, CharSet set);
 
 // The text with every character of `set` deleted, in one pass from left to right.
-std::string deleteChars(std::string_view text, charSet set);
+std::string deleteChars(std::string_view text, CharSet set);
 
 }  // namespace analysis

@@ -31,7 +31,7 @@ void scan(std::string_view title, std::string_view text, KeywordScan& titleScan,
 
 }  // namespace
 
-scenarioMatch matchScenario(const KeywordScan& title, const KeywordScan& text) {
+ScenarioMatch matchScenario(const KeywordScan& title, const KeywordScan& text) {
   size_t bestScore = 0;
   const scenarioRule* bestRow = nullptr;
   size_t id = scenarioKeywordBase;
@@ -48,7 +48,7 @@ scenarioMatch matchScenario(const KeywordScan& title, const KeywordScan& text) {
 }
 
 std::string inferGenre(const KeywordScan& title, const KeywordScan& text) {
-  const scenarioMatch scenario = matchScenario(title, text);
+  const ScenarioMatch scenario = matchScenario(title, text);
   if (scenario.Matched) return std::string(scenario.Genre);
 
   std::string_view genre = defaultGenre;
@@ -64,7 +64,7 @@ std::string inferGenre(const KeywordScan& title, const KeywordScan& text) {
   return std::string(genre);
 }
 
-scenarioMatch matchScenario(std::string_view title, std::string_view text) {
+ScenarioMatch matchScenario(std::string_view title, std::string_view text) {
   KeywordScan titleScan, textScan;
   scan(title, text, titleScan, textScan);
   return matchScenario(titleScan, textScan);

@@ -11,7 +11,7 @@
 
 namespace analysis {
 
-struct scenarioMatch {
+struct ScenarioMatch {
   std::string_view Genre;  // the matched row's label (constant storage); empty when none matched
   bool Matched;
 };
@@ -23,11 +23,11 @@ std::string inferGenre(std::string_view title, std::string_view text);
 // The scenario stage alone: the label of the first scenario row with the highest score, where a
 // row scores 12 per occurrence of its keywords in the title and 1 per occurrence in the first
 // scenarioTextCut code points of the text; no match when the highest score is below 2.
-scenarioMatch matchScenario(std::string_view title, std::string_view text);
+ScenarioMatch matchScenario(std::string_view title, std::string_view text);
 
 // The same for a caller that has already scanned the title and the text with
 // tableKeywordMatcher(), the text at least through its last prefix.
 std::string inferGenre(const KeywordScan& title, const KeywordScan& text);
-scenarioMatch matchScenario(const KeywordScan& title, const KeywordScan& text);
+ScenarioMatch matchScenario(const KeywordScan& title, const KeywordScan& text);
 
 }  // namespace analysis

@@ -39,52 +39,52 @@ namespace {
 
 // The distinct keywords, each once, in order of first appearance, and the pattern of each keyword
 // id. Throws std::invalid_argument on an empty keyword.
-struct distinctKeywords {
-  std::vector<std::string_view> patterns;
-  std::vector<uint16_t> patternOf;  // keyword id -> pattern
+struct DistinctKeywords {
+  std::vector<std::string_view> Patterns;
+  std::vector<uint16_t> PatternOf;  // keyword id -> pattern
 };
 
-distinctKeywords findDistinctKeywords(std::span<const std::string_view> keywords) {
-  distinctKeywords distinct;
+DistinctKeywords findDistinctKeywords(std::span<const std::string_view> keywords) {
+  DistinctKeywords distinct;
   std::map<std::string_view, uint16_t> patternIndex;
   for (std::string_view keyword : keywords) {
     if (keyword.empty()) throw std::invalid_argument("keyword matcher: empty keyword");
     auto [at, added] =
-        patternIndex.try_emplace(keyword, static_cast<uint16_t>(distinct.patterns.size()));
-    if (added) distinct.patterns.push_back(keyword);
-    distinct.patternOf.push_back(at->second);
+        patternIndex.try_emplace(keyword, static_cast<uint16_t>(distinct.Patterns.size()));
+    if (added) distinct.Patterns.push_back(keyword);
+    distinct.PatternOf.push_back(at->second);
   }
   return distinct;
 }
 
 // The automaton while it is built: all 256 transitions per state (-1: none yet), and the
 // patterns each state ends.
-struct buildingAutomaton {
-  std::vector<std::array<int32_t, 256>> go;
-  std::vector<std::vector<uint16_t>> ends;
+struct BuildingAutomaton {
+  std::vector<std::array<int32_t, 256>> Go;
+  std::vector<std::vector<uint16_t>> Ends;
 };
 
 // The trie of the patterns: each state ends the patterns whose path it is. Throws
 // std::length_error when the states would not fit the 16-bit numbers of the tables.
-buildingAutomaton buildTrie(const std::vector<std::string_view>& patterns) {
-  buildingAutomaton trie;
-  trie.go.resize(1);
-  trie.go[0].fill(-1);
-  trie.ends.resize(1);
+BuildingAutomaton buildTrie(const std::vector<std::string_view>& patterns) {
+  BuildingAutomaton trie;
+  trie.Go.resize(1);
+  trie.Go[0].fill(-1);
+  trie.Ends.resize(1);
   for (uint16_t pattern = 0; pattern < patterns.size(); ++pattern) {
     int32_t state = 0;
     for (char c : patterns[pattern]) {
       const auto byte = static_cast<unsigned char>(c);
-      if (trie.go[state][byte] < 0) {
-        trie.go[state][byte] = static_cast<int32_t>(trie.go.size());
-        trie.go.emplace_back().fill(-1);
-        trie.ends.emplace_back();
+      if (trie.Go[state][byte] < 0) {
+        trie.Go[state][byte] = static_cast<int32_t>(trie.Go.size());
+        trie.Go.emplace_back().fill(-1);
+        trie.Ends.emplace_back();
       }
-      state = trie.go[state][byte];
+      state = trie.Go[state][byte];
     }
-    trie.ends[state].push_back(pattern);
+    trie.Ends[state].push_back(pattern);
   }
-  if (trie.go.size() > UINT16_MAX) {
+  if (trie.Go.size() > UINT16_MAX) {
     throw std::length_error("keyword matcher: too many keyword bytes");
   }
   return trie;
@@ -93,9 +93,9 @@ buildingAutomaton buildTrie(const std::vector<std::string_view>& patterns) {
 // Turns the trie into the DFA: follows the failure links in breadth-first order, which completes
 // each state's transitions after those of its failure state (a shallower one), and adds the
 // failure state's outputs to each state's own. Returns the states in that order.
-std::vector<int32_t> completeThroughFailureLinks(buildingAutomaton& automaton) {
-  auto& go = automaton.go;
-  auto& ends = automaton.ends;
+std::vector<int32_t> completeThroughFailureLinks(BuildingAutomaton& automaton) {
+  auto& go = automaton.Go;
+  auto& ends = automaton.Ends;
   std::vector<int32_t> fail(go.size(), 0);
   std::vector<int32_t> order;
   std::deque<int32_t> queue{0};
@@ -119,22 +119,22 @@ std::vector<int32_t> completeThroughFailureLinks(buildingAutomaton& automaton) {
 }
 
 // The columns of the table: one class per byte that occurs in a pattern, class 0 for all others.
-struct byteClasses {
-  std::array<uint8_t, 256> classOf{};
-  std::vector<unsigned char> representative{0};  // a byte of each class
+struct ByteClasses {
+  std::array<uint8_t, 256> ClassOf{};
+  std::vector<unsigned char> Representative{0};  // a byte of each class
 };
 
-byteClasses classifyBytes(const std::vector<std::string_view>& patterns) {
-  byteClasses classes;
+ByteClasses classifyBytes(const std::vector<std::string_view>& patterns) {
+  ByteClasses classes;
   for (std::string_view pattern : patterns) {
     for (char c : pattern) {
       const auto byte = static_cast<unsigned char>(c);
-      if (classes.classOf[byte] == 0) {
-        if (classes.representative.size() > UINT8_MAX) {
+      if (classes.ClassOf[byte] == 0) {
+        if (classes.Representative.size() > UINT8_MAX) {
           throw std::length_error("keyword matcher: too many bytes");
         }
-        classes.classOf[byte] = static_cast<uint8_t>(classes.representative.size());
-        classes.representative.push_back(byte);
+        classes.ClassOf[byte] = static_cast<uint8_t>(classes.Representative.size());
+        classes.Representative.push_back(byte);
       }
     }
   }
@@ -143,22 +143,22 @@ byteClasses classifyBytes(const std::vector<std::string_view>& patterns) {
 
 // The final numbers of the states: first those that end no keyword (the root stays 0), then
 // those that do, each group in breadth-first order.
-struct stateNumbers {
-  std::vector<uint16_t> numberOf;  // building state -> final number
-  std::vector<int32_t> stateOf;    // final number -> building state
-  uint16_t firstOutput = 0;
+struct StateNumbers {
+  std::vector<uint16_t> NumberOf;  // building state -> final number
+  std::vector<int32_t> StateOf;    // final number -> building state
+  uint16_t FirstOutput = 0;
 };
 
-stateNumbers numberOutputStatesLast(const buildingAutomaton& automaton,
+StateNumbers numberOutputStatesLast(const BuildingAutomaton& automaton,
                                     const std::vector<int32_t>& order) {
-  stateNumbers numbers;
-  numbers.numberOf.resize(automaton.go.size());
+  StateNumbers numbers;
+  numbers.NumberOf.resize(automaton.Go.size());
   for (bool outputs : {false, true}) {
-    if (outputs) numbers.firstOutput = static_cast<uint16_t>(numbers.stateOf.size());
+    if (outputs) numbers.FirstOutput = static_cast<uint16_t>(numbers.StateOf.size());
     for (int32_t state : order) {
-      if (automaton.ends[state].empty() == outputs) continue;
-      numbers.numberOf[state] = static_cast<uint16_t>(numbers.stateOf.size());
-      numbers.stateOf.push_back(state);
+      if (automaton.Ends[state].empty() == outputs) continue;
+      numbers.NumberOf[state] = static_cast<uint16_t>(numbers.StateOf.size());
+      numbers.StateOf.push_back(state);
     }
   }
   return numbers;
@@ -167,15 +167,15 @@ stateNumbers numberOutputStatesLast(const buildingAutomaton& automaton,
 // The transitions by final state number and byte class, each as the row of its target:
 // [row + class] -> row, where the row of state s is s * classByte.size(). Class 0 leads to the
 // root.
-std::vector<uint32_t> transitionTable(const buildingAutomaton& automaton,
-                                      const stateNumbers& numbers,
+std::vector<uint32_t> transitionTable(const BuildingAutomaton& automaton,
+                                      const StateNumbers& numbers,
                                       const std::vector<unsigned char>& classByte) {
   const size_t classCount = classByte.size();
-  std::vector<uint32_t> next(automaton.go.size() * classCount, 0);
-  for (size_t state = 0; state < numbers.stateOf.size(); ++state) {
-    const auto& go = automaton.go[numbers.stateOf[state]];
+  std::vector<uint32_t> next(automaton.Go.size() * classCount, 0);
+  for (size_t state = 0; state < numbers.StateOf.size(); ++state) {
+    const auto& go = automaton.Go[numbers.StateOf[state]];
     for (size_t byteClass = 1; byteClass < classCount; ++byteClass) {
-      const size_t target = numbers.numberOf[go[classByte[byteClass]]];
+      const size_t target = numbers.NumberOf[go[classByte[byteClass]]];
       next[state * classCount + byteClass] = static_cast<uint32_t>(target * classCount);
     }
   }
@@ -184,12 +184,12 @@ std::vector<uint32_t> transitionTable(const buildingAutomaton& automaton,
 
 // The patterns each output state ends, one list after another into `outputs`; returns where each
 // state's list begins, [state - firstOutput], with one more entry for the end of the last.
-std::vector<uint32_t> outputLists(const buildingAutomaton& automaton, const stateNumbers& numbers,
+std::vector<uint32_t> outputLists(const BuildingAutomaton& automaton, const StateNumbers& numbers,
                                   std::vector<uint16_t>& outputs) {
   std::vector<uint32_t> begin;
-  for (size_t state = numbers.firstOutput; state < numbers.stateOf.size(); ++state) {
+  for (size_t state = numbers.FirstOutput; state < numbers.StateOf.size(); ++state) {
     begin.push_back(static_cast<uint32_t>(outputs.size()));
-    const auto& patternsEnding = automaton.ends[numbers.stateOf[state]];
+    const auto& patternsEnding = automaton.Ends[numbers.StateOf[state]];
     outputs.insert(outputs.end(), patternsEnding.begin(), patternsEnding.end());
   }
   begin.push_back(static_cast<uint32_t>(outputs.size()));
@@ -205,30 +205,30 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
     throw std::invalid_argument("keyword matcher: prefixes must be ascending");
   }
 
-  distinctKeywords distinct = findDistinctKeywords(keywords);
-  patternOf_ = std::move(distinct.patternOf);
-  for (std::string_view pattern : distinct.patterns) {
+  DistinctKeywords distinct = findDistinctKeywords(keywords);
+  patternOf_ = std::move(distinct.PatternOf);
+  for (std::string_view pattern : distinct.Patterns) {
     patternLength_.push_back(pattern.size());
     longestPattern_ = std::max(longestPattern_, pattern.size());
   }
 
-  buildingAutomaton automaton = buildTrie(distinct.patterns);
+  BuildingAutomaton automaton = buildTrie(distinct.Patterns);
   const std::vector<int32_t> order = completeThroughFailureLinks(automaton);
 
-  const byteClasses classes = classifyBytes(distinct.patterns);
-  byteClass_ = classes.classOf;
-  classCount_ = classes.representative.size();
+  const ByteClasses classes = classifyBytes(distinct.Patterns);
+  byteClass_ = classes.ClassOf;
+  classCount_ = classes.Representative.size();
   // Rows are kept in 24 bits beside the match end (KeywordScan::ends_).
-  if (automaton.go.size() * classCount_ >= (size_t{1} << 24)) {
+  if (automaton.Go.size() * classCount_ >= (size_t{1} << 24)) {
     throw std::length_error("keyword matcher: too many states");
   }
   // ceil(2^32 / classCount_): for n < 2^24 and classCount_ <= 256, n * rowDivider_ >> 32 is
   // n / classCount_ exactly (the error, n * (rowDivider_ * classCount_ - 2^32), stays below 2^32).
   rowDivider_ = ((uint64_t{1} << 32) + classCount_ - 1) / classCount_;
 
-  const stateNumbers numbers = numberOutputStatesLast(automaton, order);
-  firstOutputState_ = numbers.firstOutput;
-  next_ = transitionTable(automaton, numbers, classes.representative);
+  const StateNumbers numbers = numberOutputStatesLast(automaton, order);
+  firstOutputState_ = numbers.FirstOutput;
+  next_ = transitionTable(automaton, numbers, classes.Representative);
   outputBegin_ = outputLists(automaton, numbers, outputs_);
 }
 
@@ -263,39 +263,39 @@ void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) 
 namespace {
 
 // One automaton pass over a stretch of text (see findEnds).
-struct automatonPass {
-  size_t position;    // the next byte to read
-  size_t stop;        // where the pass ends
-  uint32_t row;       // the row of the current state
-  uint64_t* write;    // where the next end goes
+struct AutomatonPass {
+  size_t Position;    // the next byte to read
+  size_t Stop;        // where the pass ends
+  uint32_t Row;       // the row of the current state
+  uint64_t* Write;    // where the next end goes
 };
 
 // A pass alone over `steps` bytes. At a state that ends patterns it writes the end: (the byte
 // after the match << 24) | the state's row.
-void stepAlone(const unsigned char* bytes, automatonPass& pass, size_t steps,
+void stepAlone(const unsigned char* bytes, AutomatonPass& pass, size_t steps,
                const uint32_t* next, const uint8_t* byteClass, uint32_t firstOutputRow) {
-  size_t row = pass.row;
-  uint64_t* write = pass.write;
-  for (size_t i = pass.position; i < pass.position + steps; ++i) {
+  size_t row = pass.Row;
+  uint64_t* write = pass.Write;
+  for (size_t i = pass.Position; i < pass.Position + steps; ++i) {
     row = next[row + byteClass[bytes[i]]];
     if (row >= firstOutputRow) [[unlikely]] *write++ = static_cast<uint64_t>(i + 1) << 24 | row;
   }
-  pass.row = static_cast<uint32_t>(row);
-  pass.position += steps;
-  pass.write = write;
+  pass.Row = static_cast<uint32_t>(row);
+  pass.Position += steps;
+  pass.Write = write;
 }
 
 // The eight passes together over `steps` bytes each, so that their look-ups overlap; each writes
-// its ends as stepAlone does. Pass k reads at passes[0].position + k * stretch. Registers are
+// its ends as stepAlone does. Pass k reads at passes[0].Position + k * stretch. Registers are
 // scarce: the eight states take eight, and the bytes are addressed from two moving pointers, p
 // at pass 0 and q at pass 3, with the stretch scaled by 1, 2 and 4 and three stretches; the rest
 // is only touched at the (rare) ends.
-void stepEight(const unsigned char* bytes, automatonPass* passes, size_t stretch, size_t steps,
+void stepEight(const unsigned char* bytes, AutomatonPass* passes, size_t stretch, size_t steps,
                const uint32_t* next, const uint8_t* byteClass, uint32_t firstOutputRow) {
   // 64-bit rows: the look-up's index needs no widening.
-  size_t r0 = passes[0].row, r1 = passes[1].row, r2 = passes[2].row, r3 = passes[3].row;
-  size_t r4 = passes[4].row, r5 = passes[5].row, r6 = passes[6].row, r7 = passes[7].row;
-  const size_t start = passes[0].position;
+  size_t r0 = passes[0].Row, r1 = passes[1].Row, r2 = passes[2].Row, r3 = passes[3].Row;
+  size_t r4 = passes[4].Row, r5 = passes[5].Row, r6 = passes[6].Row, r7 = passes[7].Row;
+  const size_t start = passes[0].Position;
   const unsigned char* p = bytes + start;
   const unsigned char* q = p + 3 * stretch;
   const unsigned char* const end = p + steps;
@@ -304,7 +304,7 @@ void stepEight(const unsigned char* bytes, automatonPass* passes, size_t stretch
     row = next[row + byteClass[byte]];
     if (row >= firstOutputRow) [[unlikely]] {
       const size_t i = static_cast<size_t>(p - bytes) + k * stretch;
-      *passes[k].write++ = static_cast<uint64_t>(i + 1) << 24 | row;
+      *passes[k].Write++ = static_cast<uint64_t>(i + 1) << 24 | row;
     }
   };
   for (; p < end; ++p, ++q) {
@@ -319,8 +319,8 @@ void stepEight(const unsigned char* bytes, automatonPass* passes, size_t stretch
   }
   const size_t rows[] = {r0, r1, r2, r3, r4, r5, r6, r7};
   for (size_t k = 0; k < 8; ++k) {
-    passes[k].row = static_cast<uint32_t>(rows[k]);
-    passes[k].position += steps;
+    passes[k].Row = static_cast<uint32_t>(rows[k]);
+    passes[k].Position += steps;
   }
 }
 
@@ -339,16 +339,16 @@ void KeywordMatcher::findEnds(std::string_view text, KeywordScan& out) const {
   const size_t count = size < 4096 ? 1 : passes;
   const size_t stretch = (size + count - 1) / count;
   const size_t lead = longestPattern_ > 0 ? longestPattern_ - 1 : 0;
-  automatonPass pass[passes];
+  AutomatonPass pass[passes];
   for (size_t k = 0; k < count; ++k) {
-    pass[k].position = std::min(size, k * stretch);
-    out.reportFrom_[k] = k == 0 ? 0 : std::min(size, pass[k].position + lead);
-    pass[k].stop = k + 1 == count ? size : std::min(size, (k + 1) * stretch + lead);
-    pass[k].row = 0;
+    pass[k].Position = std::min(size, k * stretch);
+    out.reportFrom_[k] = k == 0 ? 0 : std::min(size, pass[k].Position + lead);
+    pass[k].Stop = k + 1 == count ? size : std::min(size, (k + 1) * stretch + lead);
+    pass[k].Row = 0;
     std::vector<uint64_t>& ends = out.ends_[k];
-    const size_t room = pass[k].stop - pass[k].position;
+    const size_t room = pass[k].Stop - pass[k].Position;
     if (ends.size() < room) ends.resize(std::max(room, 2 * ends.size()));
-    pass[k].write = ends.data();
+    pass[k].Write = ends.data();
   }
 
   const uint8_t* const byteClass = byteClass_.data();
@@ -357,14 +357,14 @@ void KeywordMatcher::findEnds(std::string_view text, KeywordScan& out) const {
   if (count == passes) {
     static_assert(passes == 8, "stepEight steps eight passes");
     size_t together = SIZE_MAX;
-    for (size_t k = 0; k < passes; ++k) together = std::min(together, pass[k].stop - pass[k].position);
+    for (size_t k = 0; k < passes; ++k) together = std::min(together, pass[k].Stop - pass[k].Position);
     stepEight(bytes, pass, stretch, together, next, byteClass, firstOutputRow);
   }
   for (size_t k = 0; k < count; ++k) {  // each pass to its end
-    stepAlone(bytes, pass[k], pass[k].stop - pass[k].position, next, byteClass, firstOutputRow);
+    stepAlone(bytes, pass[k], pass[k].Stop - pass[k].Position, next, byteClass, firstOutputRow);
   }
   for (size_t k = 0; k < passes; ++k) {
-    out.endCount_[k] = k < count ? static_cast<size_t>(pass[k].write - out.ends_[k].data()) : 0;
+    out.endCount_[k] = k < count ? static_cast<size_t>(pass[k].Write - out.ends_[k].data()) : 0;
   }
 }
 

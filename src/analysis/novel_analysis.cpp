@@ -6,7 +6,7 @@
 
 namespace analysis {
 
-novelAnalysis NovelAnalyzer::analyze(std::string_view title, std::string_view text) {
+NovelAnalysis NovelAnalyzer::analyze(std::string_view title, std::string_view text) {
   const KeywordMatcher& matcher = tableKeywordMatcher();
   matcher.scan(title, titleScan_);
   matcher.scan(text, textScan_);
@@ -14,7 +14,7 @@ novelAnalysis NovelAnalyzer::analyze(std::string_view title, std::string_view te
           storyChainFromHits(title, text, eventHits(text, textScan_))};
 }
 
-novelAnalysis analyzeNovel(std::string_view title, std::string_view text) {
+NovelAnalysis analyzeNovel(std::string_view title, std::string_view text) {
   return NovelAnalyzer().analyze(title, text);
 }
 

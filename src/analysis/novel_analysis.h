@@ -10,18 +10,18 @@
 
 namespace analysis {
 
-struct novelAnalysis {
+struct NovelAnalysis {
   std::string Genre;  // inferGenre(title, text)
   std::string Chain;  // buildStoryChain(title, Genre, text)
 };
 
-novelAnalysis analyzeNovel(std::string_view title, std::string_view text);
+NovelAnalysis analyzeNovel(std::string_view title, std::string_view text);
 
 // analyzeNovel for one novel after another, keeping the keyword scans' storage between them.
 // Not for two threads at once; each scan has its own.
 class NovelAnalyzer {
  public:
-  novelAnalysis analyze(std::string_view title, std::string_view text);
+  NovelAnalysis analyze(std::string_view title, std::string_view text);
 
  private:
   KeywordScan titleScan_, textScan_;

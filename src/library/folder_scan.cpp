@@ -37,7 +37,7 @@ novelRow rowOf(const std::string& path, const SampleReader& sample,
     row.Chain = status.error();
     return row;
   }
-  analysis::novelAnalysis analysis = analyzer.analyze(row.Title, sample.normalizedText());
+  analysis::NovelAnalysis analysis = analyzer.analyze(row.Title, sample.normalizedText());
   row.Genre = std::move(analysis.Genre);
   row.Chain = std::move(analysis.Chain);
   return row;

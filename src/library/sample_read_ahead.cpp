@@ -10,7 +10,7 @@ constexpr std::size_t none = static_cast<std::size_t>(-1);
 
 }  // namespace
 
-SampleReadAhead::SampleReadAhead(const std::vector<std::string>& paths, readAheadOptions options)
+SampleReadAhead::SampleReadAhead(const std::vector<std::string>& paths, ReadAheadOptions options)
     : paths_(paths), filesAhead_(std::max<std::size_t>(options.FilesAhead, 1)) {
   const std::size_t slotCount = std::min(filesAhead_, paths.size());
   for (std::size_t i = 0; i < slotCount; ++i) slots_.push_back(std::make_unique<SampleReader>());

@@ -29,7 +29,7 @@
 
 namespace library {
 
-struct readAheadOptions {
+struct ReadAheadOptions {
   std::size_t Readers = 4;     // threads reading; 0 reads each file on the scan's thread
   std::size_t FilesAhead = 8;  // samples in memory at once; at least 1
 };
@@ -37,7 +37,7 @@ struct readAheadOptions {
 class SampleReadAhead {
  public:
   // Starts reading the files at `paths`, which must outlive this object.
-  explicit SampleReadAhead(const std::vector<std::string>& paths, readAheadOptions options = {});
+  explicit SampleReadAhead(const std::vector<std::string>& paths, ReadAheadOptions options = {});
   ~SampleReadAhead();
 
   SampleReadAhead(const SampleReadAhead&) = delete;

@@ -17,6 +17,6 @@ namespace platform {
 // Windows the command line is made with windowsCommandLine. Fails with "start <program>: <reason>"
 // when the program cannot be started.
 Status startDetachedProcess(const std::vector<std::string>& command,
-                            const std::vector<environmentVariable>& environment = {});
+                            const std::vector<EnvironmentVariable>& environment = {});
 
 }  // namespace platform

@@ -13,7 +13,7 @@ extern char** environ;
 namespace platform {
 
 Status startDetachedProcess(const std::vector<std::string>& command,
-                            const std::vector<environmentVariable>& environment) {
+                            const std::vector<EnvironmentVariable>& environment) {
   if (command.empty()) return systemFailure("start", "", EINVAL);
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));

@@ -22,7 +22,7 @@ HANDLE openNullDevice(DWORD access) {
 // The service's environment with `environment` set in it, as the block CreateProcessW takes
 // with CREATE_UNICODE_ENVIRONMENT: "NAME=value" strings, each ending in a null, and one more
 // null at the end.
-std::wstring environmentBlock(const std::vector<environmentVariable>& environment) {
+std::wstring environmentBlock(const std::vector<EnvironmentVariable>& environment) {
   std::vector<std::string> entries;
   if (wchar_t* current = ::GetEnvironmentStringsW()) {
     for (const wchar_t* entry = current; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
@@ -42,7 +42,7 @@ std::wstring environmentBlock(const std::vector<environmentVariable>& environmen
 }  // namespace
 
 Status startDetachedProcess(const std::vector<std::string>& command,
-                            const std::vector<environmentVariable>& environment) {
+                            const std::vector<EnvironmentVariable>& environment) {
   if (command.empty()) return systemFailure("start", "", ERROR_INVALID_PARAMETER);
   const std::wstring program = widePath(command[0]);
   std::wstring line = widen(windowsCommandLine(command));  // CreateProcessW may write into it
@@ -63,9 +63,9 @@ Status startDetachedProcess(const std::vector<std::string>& command,
   if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributeSize)) {
     return lastSystemFailure("start", command[0]);
   }
-  struct listCleanup {
-    LPPROC_THREAD_ATTRIBUTE_LIST list;
-    ~listCleanup() { ::DeleteProcThreadAttributeList(list); }
+  struct ListCleanup {
+    LPPROC_THREAD_ATTRIBUTE_LIST List;
+    ~ListCleanup() { ::DeleteProcThreadAttributeList(List); }
   } cleanup{attributes};
   if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                    sizeof inherited, nullptr, nullptr)) {

@@ -33,7 +33,7 @@ bool nameBefore(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::vector<std::string> environmentWith(const std::vector<std::string>& entries,
-                                         const std::vector<environmentVariable>& variables,
+                                         const std::vector<EnvironmentVariable>& variables,
                                          NameCase names) {
   std::vector<std::string> result;
   result.reserve(entries.size() + variables.size());
@@ -43,7 +43,7 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& entries
     });
     if (!replaced) result.push_back(entry);
   }
-  for (const environmentVariable& variable : variables) {
+  for (const EnvironmentVariable& variable : variables) {
     result.push_back(variable.Name + "=" + variable.Value);
   }
   if (names == NameCase::ignored) {

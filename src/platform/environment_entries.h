@@ -9,7 +9,7 @@
 namespace platform {
 
 // One variable to set in a child's environment. Name and value are UTF-8.
-struct environmentVariable {
+struct EnvironmentVariable {
   std::string Name;
   std::string Value;
 };
@@ -23,7 +23,7 @@ enum class NameCase { exact, ignored };
 // is sorted by name ignoring case, the order Windows keeps its environment block in (its hidden
 // "=C:=C:\..." entries, whose names begin with "=", come first).
 std::vector<std::string> environmentWith(const std::vector<std::string>& entries,
-                                         const std::vector<environmentVariable>& variables,
+                                         const std::vector<EnvironmentVariable>& variables,
                                          NameCase names);
 
 }  // namespace platform

@@ -99,20 +99,20 @@ Status removeFolderTree(const std::string& path) {
       firstFailed = where;
     }
   };
-  struct pendingFolder {
-    std::string path;
-    bool listed;
+  struct PendingFolder {
+    std::string Path;
+    bool Listed;
   };
-  std::vector<pendingFolder> pending{{path, false}};
+  std::vector<PendingFolder> pending{{path, false}};
   while (!pending.empty()) {
-    if (pending.back().listed) {
-      const std::string folder = std::move(pending.back().path);
+    if (pending.back().Listed) {
+      const std::string folder = std::move(pending.back().Path);
       pending.pop_back();
       note(removeEntry(folder, FILE_ATTRIBUTE_DIRECTORY), folder);
       continue;
     }
-    pending.back().listed = true;
-    const std::string folder = pending.back().path;
+    pending.back().Listed = true;
+    const std::string folder = pending.back().Path;
     WIN32_FIND_DATAW entry;
     const HANDLE listing = ::FindFirstFileExW(widePath(joined(folder, "*")).c_str(),
                                               FindExInfoBasic, &entry, FindExSearchNameMatch,

@@ -89,7 +89,7 @@ std::string windowsRestartScript() {
   });
 }
 
-std::vector<environmentVariable> windowsRestartEnvironment(const restartHandOver& handOver) {
+std::vector<EnvironmentVariable> windowsRestartEnvironment(const RestartHandOver& handOver) {
   return {
       {"MORVANE_UPDATE_PID", std::to_string(handOver.ServiceProcessId)},
       {"MORVANE_UPDATE_PACKAGE", handOver.PackageFolder},
@@ -113,7 +113,7 @@ std::string shellQuote(std::string_view text) {
   return quoted;
 }
 
-std::string posixRestartScript(const restartHandOver& handOver) {
+std::string posixRestartScript(const RestartHandOver& handOver) {
   // "<folder>/." makes cp copy the folder's contents, dot files included, into the working
   // directory instead of creating the package folder inside it.
   const std::string package = shellQuote(handOver.PackageFolder + "/.");

@@ -14,7 +14,7 @@
 namespace platform {
 
 // What the restart script of one update needs to know. Paths are UTF-8.
-struct restartHandOver {
+struct RestartHandOver {
   std::string PackageFolder;       // the unpacked package folder: the new files
   std::string WorkingFolder;    // the service's working folder, where they go
   std::string StartScript;         // the start script in the working folder, started last
@@ -36,13 +36,13 @@ std::string windowsRestartScript();
 // The variables that hand `handOver` to the Windows script: MORVANE_UPDATE_PID,
 // MORVANE_UPDATE_PACKAGE, MORVANE_UPDATE_TARGET (the working folder), MORVANE_UPDATE_START,
 // MORVANE_UPDATE_FOLDER and MORVANE_UPDATE_SCRIPT, each value exactly as given.
-std::vector<environmentVariable> windowsRestartEnvironment(const restartHandOver& handOver);
+std::vector<EnvironmentVariable> windowsRestartEnvironment(const RestartHandOver& handOver);
 
 // The POSIX shell script for `handOver`, which it expects to be run as
 // "sh <script> <service process id>". Every path is single-quoted (see shellQuote), so no path
 // can change what the script runs. The start script runs in the background with its standard
 // streams on /dev/null. The script lies in the update's folder and goes with it.
-std::string posixRestartScript(const restartHandOver& handOver);
+std::string posixRestartScript(const RestartHandOver& handOver);
 
 // The text in single quotes for the POSIX shell, each ' written as '\''.
 std::string shellQuote(std::string_view text);

@@ -33,16 +33,16 @@ std::string restartScriptFolder(const std::string& updateFolder);
 
 // The restart script's text for this platform (windowsRestartScript /
 // posixRestartScript(handOver)).
-std::string restartScriptText(const restartHandOver& handOver);
+std::string restartScriptText(const RestartHandOver& handOver);
 
 // A program to start without waiting for it, and the variables set in its environment.
-struct restartLaunch {
+struct RestartLaunch {
   std::vector<std::string> Command;
-  std::vector<environmentVariable> Environment;
+  std::vector<EnvironmentVariable> Environment;
 };
 
 // How the restart script of `handOver` is started. Windows: cmd /C start "" <script>, with
 // windowsRestartEnvironment(handOver). POSIX: /bin/sh <script> <service process id>.
-restartLaunch restartCommand(const restartHandOver& handOver);
+RestartLaunch restartCommand(const RestartHandOver& handOver);
 
 }  // namespace platform

@@ -12,11 +12,11 @@ const char* const handOverMessage = "Linux 插件正在后台更新并重启。"
 
 std::string restartScriptFolder(const std::string& updateFolder) { return updateFolder; }
 
-std::string restartScriptText(const restartHandOver& handOver) {
+std::string restartScriptText(const RestartHandOver& handOver) {
   return posixRestartScript(handOver);
 }
 
-restartLaunch restartCommand(const restartHandOver& handOver) {
+RestartLaunch restartCommand(const RestartHandOver& handOver) {
   return {{"/bin/sh", handOver.Script, std::to_string(handOver.ServiceProcessId)}, {}};
 }
 

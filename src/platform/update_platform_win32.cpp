@@ -15,9 +15,9 @@ const char* const handOverMessage = "Windows 插件正在后台更新并重启�
 
 std::string restartScriptFolder(const std::string&) { return systemTemporaryFolder(); }
 
-std::string restartScriptText(const restartHandOver&) { return windowsRestartScript(); }
+std::string restartScriptText(const RestartHandOver&) { return windowsRestartScript(); }
 
-restartLaunch restartCommand(const restartHandOver& handOver) {
+RestartLaunch restartCommand(const RestartHandOver& handOver) {
   // The interpreter from the system folder by its full path, never one found through the
   // working folder or PATH.
   wchar_t system[MAX_PATH];

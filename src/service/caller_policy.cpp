@@ -14,8 +14,8 @@
 
 namespace service {
 
-originPolicy originPolicyFrom(std::string_view setting) {
-  originPolicy policy;
+OriginPolicy originPolicyFrom(std::string_view setting) {
+  OriginPolicy policy;
   const std::string_view trimmed = text::trimUnicodeWhiteSpace(setting);
   if (trimmed.empty() || trimmed == "*") return policy;
   policy.AnyOrigin = false;
@@ -59,7 +59,7 @@ bool isLocalHost(std::string_view host, std::string_view port) {
   return rest.front() == ':' && rest.substr(1) == port;
 }
 
-std::optional<std::string> allowOriginValue(const originPolicy& policy, const Request& request) {
+std::optional<std::string> allowOriginValue(const OriginPolicy& policy, const Request& request) {
   if (policy.AnyOrigin) return std::string("*");
   if (!request.hasHeader("Origin")) return std::string();
   const std::string origin = request.header("Origin");

@@ -23,14 +23,14 @@
 
 namespace service {
 
-struct originPolicy {
+struct OriginPolicy {
   bool AnyOrigin = true;             // "*": every origin may read the answers
   std::vector<std::string> Origins;  // the exact origins allowed when AnyOrigin is false
 };
 
 // The policy from the setting's text: empty or "*" gives AnyOrigin; otherwise the comma-separated
 // entries, trimmed, empty ones skipped, compared byte for byte with the Origin header.
-originPolicy originPolicyFrom(std::string_view setting);
+OriginPolicy originPolicyFrom(std::string_view setting);
 
 // The setting in force: the environment's value, or the built-in one when that is unset or blank
 // (so "*" in the environment opens a release that was built for one hub to every page).
@@ -44,7 +44,7 @@ bool isLocalHost(std::string_view host, std::string_view port);
 // The value for Access-Control-Allow-Origin, or nullopt when the request must be refused with 403
 // (its Origin header is present and not allowed). An empty value means: set no such header (the
 // request carries no Origin and the policy lists origins).
-std::optional<std::string> allowOriginValue(const originPolicy& policy, const Request& request);
+std::optional<std::string> allowOriginValue(const OriginPolicy& policy, const Request& request);
 
 // False when the browser marks the request as not made by a script (Sec-Fetch-Mode present and
 // not "cors"): an image, a link or a form on some page.
@@ -57,7 +57,7 @@ Response forbidden(std::string message);
 // Built once at start-up from the settings, then only read (any thread).
 class CallerPolicy {
  public:
-  CallerPolicy(std::string port, originPolicy origins)
+  CallerPolicy(std::string port, OriginPolicy origins)
       : port_(std::move(port)), origins_(std::move(origins)) {}
 
   // The policy of this process: LOCAL_PLUGIN_ALLOWED_ORIGINS, or the origins the build names
@@ -68,11 +68,11 @@ class CallerPolicy {
   std::optional<Response> refuseHost(const Request& request) const;
 
   const std::string& port() const { return port_; }
-  const originPolicy& origins() const { return origins_; }
+  const OriginPolicy& origins() const { return origins_; }
 
  private:
   std::string port_;
-  originPolicy origins_;
+  OriginPolicy origins_;
 };
 
 }  // namespace service

@@ -14,7 +14,7 @@ namespace service {
 // with `allowOrigin` ("*", or the caller's own origin; none when empty), "Vary: Origin" when the
 // policy lists origins, and the allowed methods (GET, OPTIONS) and request headers
 // (Content-Type).
-Response withCORS(Response answer, const std::string& allowOrigin, const originPolicy& origins);
+Response withCORS(Response answer, const std::string& allowOrigin, const OriginPolicy& origins);
 
 // The answer to a pre-flight, before withCORS: 204 with no body.
 Response preflightAnswer();

@@ -9,29 +9,29 @@ namespace service {
 using text::equalsIgnoringAsciiCase;
 
 std::string Request::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
+  for (const auto& [key, value] : Headers) {
     if (equalsIgnoringAsciiCase(key, name)) return value;
   }
   return {};
 }
 
 bool Request::hasHeader(std::string_view name) const {
-  return std::any_of(headers.begin(), headers.end(),
+  return std::any_of(Headers.begin(), Headers.end(),
                      [&](const auto& field) { return equalsIgnoringAsciiCase(field.first, name); });
 }
 
 void Response::setHeader(std::string_view name, std::string value) {
-  for (auto& [key, existing] : headers) {
+  for (auto& [key, existing] : Headers) {
     if (equalsIgnoringAsciiCase(key, name)) {
       existing = std::move(value);
       return;
     }
   }
-  headers.emplace_back(std::string(name), std::move(value));
+  Headers.emplace_back(std::string(name), std::move(value));
 }
 
 const std::string* Response::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
+  for (const auto& [key, value] : Headers) {
     if (equalsIgnoringAsciiCase(key, name)) return &value;
   }
   return nullptr;

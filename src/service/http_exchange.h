@@ -12,13 +12,13 @@
 namespace service {
 
 struct Request {
-  std::string method;  // as sent, case preserved ("GET", "OPTIONS", "options", ...)
-  std::string path;    // the target up to "?", still percent-encoded
-  std::string query;   // the target after the first "?", without it; empty when there is none
-  std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
+  std::string Method;  // as sent, case preserved ("GET", "OPTIONS", "options", ...)
+  std::string Path;    // the target up to "?", still percent-encoded
+  std::string Query;   // the target after the first "?", without it; empty when there is none
+  std::vector<std::pair<std::string, std::string>> Headers;  // in arrival order
   // True once the caller has closed its connection, so that an answer would never be read. Set
   // by the server; empty (never gone) for a request made elsewhere, as in tests.
-  std::function<bool()> callerGone;
+  std::function<bool()> CallerGone;
 
   // The first value of a header, compared without regard to letter case; empty when absent.
   std::string header(std::string_view name) const;
@@ -26,9 +26,9 @@ struct Request {
 };
 
 struct Response {
-  int status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;  // in the order first set
-  std::string body;  // framing (Content-Length, HEAD, keep-alive) is the server's, not set here
+  int Status = 200;
+  std::vector<std::pair<std::string, std::string>> Headers;  // in the order first set
+  std::string Body;  // framing (Content-Length, HEAD, keep-alive) is the server's, not set here
 
   // Sets a header, replacing any earlier value of the same name (letter case ignored).
   void setHeader(std::string_view name, std::string value);

@@ -100,8 +100,8 @@ namespace service {
 
 Response writeJSON(int status, const json::Value& value) {
   Response response;
-  response.status = status;
-  response.body = json::encode(value);
+  response.Status = status;
+  response.Body = json::encode(value);
   response.setHeader("Content-Type", "application/json; charset=utf-8");
   return response;
 }

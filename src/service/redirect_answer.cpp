@@ -14,10 +14,10 @@ Response redirectAnswer(const std::string& location) {
     }
   }
   Response response;
-  response.status = 301;
+  response.Status = 301;
   response.setHeader("Location", location);
   response.setHeader("Content-Type", "text/html; charset=utf-8");
-  response.body = "<a href=\"" + escaped + "\">Moved Permanently</a>.\n";
+  response.Body = "<a href=\"" + escaped + "\">Moved Permanently</a>.\n";
   return response;
 }
 

@@ -18,12 +18,12 @@ Outcome answerRequest(const Request& request, const Router& router, const Caller
   auto withHeaders = [&](Response answer) {
     return withCORS(std::move(answer), *allowOrigin, policy.origins());
   };
-  if (request.method == "OPTIONS") return withHeaders(preflightAnswer());  // "options" is not one
-  if (route.access == RouteAccess::scriptRequestsOnly && !isScriptRequest(request)) {
+  if (request.Method == "OPTIONS") return withHeaders(preflightAnswer());  // "options" is not one
+  if (route.Access == RouteAccess::scriptRequestsOnly && !isScriptRequest(request)) {
     return withHeaders(forbidden("本地插件只接受网页脚本发起的更新请求。"));
   }
 
-  Outcome outcome = route.handler(request);
+  Outcome outcome = route.Handle(request);
   if (outcome.answer()) *outcome.answer() = withHeaders(std::move(*outcome.answer()));
   return outcome;
 }

@@ -12,13 +12,13 @@ void Router::handle(std::string pattern, Handler handler, RouteAccess access) {
 
 std::variant<const Route*, Response> Router::find(const Request& request) const {
   std::string path;
-  if (!decodeUrlPath(request.path, path) || path.empty() || path.front() != '/') {
+  if (!decodeUrlPath(request.Path, path) || path.empty() || path.front() != '/') {
     return writeJSON(400, errorObject("Bad Request"));
   }
   const std::string clean = cleanUrlPath(path);
   if (clean != path) {
     std::string location = escapeUrlPath(clean);
-    if (!request.query.empty()) location += "?" + request.query;
+    if (!request.Query.empty()) location += "?" + request.Query;
     return redirectAnswer(location);
   }
   const Route* catchAll = nullptr;

@@ -19,8 +19,8 @@ namespace service {
 enum class RouteAccess { anyRequest, scriptRequestsOnly };
 
 struct Route {
-  Handler handler;
-  RouteAccess access = RouteAccess::anyRequest;
+  Handler Handle;
+  RouteAccess Access = RouteAccess::anyRequest;
 };
 
 class Router {

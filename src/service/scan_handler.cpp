@@ -25,7 +25,7 @@ json::Value rowValue(library::novelRow& row) {
 }  // namespace
 
 Outcome scanHandler(const Request& request) {
-  const std::string query = firstQueryValue(request.query, "path");
+  const std::string query = firstQueryValue(request.Query, "path");
   const std::string path(text::trimUnicodeWhiteSpace(query));
   if (path.empty()) {
     return writeJSON(400, errorObject("请输入本地小说文件夹路径。"));
@@ -39,9 +39,9 @@ Outcome scanHandler(const Request& request) {
   }
   // A caller that goes away, while waiting or while its scan runs, gets nothing: its scan stops
   // and its place is free for those who still wait.
-  std::optional<ScanQueue::Turn> turn = scanQueue().waitForTurn(request.callerGone);
+  std::optional<ScanQueue::Turn> turn = scanQueue().waitForTurn(request.CallerGone);
   std::optional<std::vector<library::novelRow>> rows;
-  if (turn) rows = library::scanFolder(*folder, request.callerGone);
+  if (turn) rows = library::scanFolder(*folder, request.CallerGone);
   if (!rows) return Outcome::callerGone();
   json::Array items;
   items.reserve(rows->size());

@@ -43,7 +43,7 @@ void logLine(const std::string& message) {
 
 Request toRequest(const RequestHead& message) {
   Request request;
-  request.method = std::string(message.method_string());
+  request.Method = std::string(message.method_string());
   std::string_view target = message.target();
   // An absolute-form target ("http://host/path?q") is routed by its path.
   if (!target.empty() && target.front() != '/') {
@@ -54,12 +54,12 @@ Request toRequest(const RequestHead& message) {
     }
   }
   size_t question = target.find('?');
-  request.path = std::string(target.substr(0, question));
+  request.Path = std::string(target.substr(0, question));
   // "OPTIONS *" asks about the server as a whole: a pre-flight like any other.
-  if (request.path == "*" && message.method() == http::verb::options) request.path = "/";
-  if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+  if (request.Path == "*" && message.method() == http::verb::options) request.Path = "/";
+  if (question != std::string_view::npos) request.Query = std::string(target.substr(question + 1));
   for (const auto& field : message) {
-    request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    request.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
   return request;
 }
@@ -68,13 +68,13 @@ Request toRequest(const RequestHead& message) {
 // here: Content-Length from the body (none for a status that has no body), the body left out for
 // HEAD, and keep-alive as the request asked.
 bool writeResponse(tcp::socket& socket, Response& answer, bool headOnly, bool keepAlive) {
-  http::response<http::string_body> message{static_cast<http::status>(answer.status), 11};
-  for (const auto& [name, value] : answer.headers) message.set(name, value);
+  http::response<http::string_body> message{static_cast<http::status>(answer.Status), 11};
+  for (const auto& [name, value] : answer.Headers) message.set(name, value);
   message.keep_alive(keepAlive);
-  const bool bodiless = answer.status == 204 || answer.status == 304 || answer.status < 200;
+  const bool bodiless = answer.Status == 204 || answer.Status == 304 || answer.Status < 200;
   if (!bodiless) {
-    message.set(http::field::content_length, std::to_string(answer.body.size()));
-    if (!headOnly) message.body() = std::move(answer.body);
+    message.set(http::field::content_length, std::to_string(answer.Body.size()));
+    if (!headOnly) message.body() = std::move(answer.Body);
   }
   beast::error_code error;
   http::response_serializer<http::string_body> serializer{message};
@@ -165,8 +165,8 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, std::stri
     }
     const RequestHead& message = parser.get();
     Request request = toRequest(message);
-    request.callerGone = [handle] { return platform::peerHasClosed(handle); };
-    currentRequest = remote + " " + request.path;
+    request.CallerGone = [handle] { return platform::peerHasClosed(handle); };
+    currentRequest = remote + " " + request.Path;
     Outcome outcome = answer(request);
     if (!outcome.answer()) break;  // the caller has gone
     const bool keepAlive = parser.keep_alive();

@@ -27,12 +27,12 @@ constexpr long connectTimeoutSeconds = 30;
 constexpr long stallBytes = 1024;
 constexpr long stallSeconds = 30;
 
-struct easyCleanup {
+struct EasyCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
 // The transfer's state, shared with the write callback.
-struct transfer {
+struct Transfer {
   CURL* Handle = nullptr;
   std::string Path;
   std::optional<platform::OutputFile> File;
@@ -45,7 +45,7 @@ struct transfer {
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
-platform::Status openFile(transfer& state) {
+platform::Status openFile(Transfer& state) {
   auto file = platform::OutputFile::create(state.Path, 0666);
   if (!file) return platform::fail(file.error());
   state.File.emplace(std::move(*file));
@@ -55,7 +55,7 @@ platform::Status openFile(transfer& state) {
 // Runs before each request, the redirected ones included: a trusted server must not be able to
 // hand the download over to a place the user does not trust.
 int checkRequestOrigin(void* context, char*, char*, int, int) {
-  transfer& state = *static_cast<transfer*>(context);
+  Transfer& state = *static_cast<Transfer*>(context);
   char* url = nullptr;
   curl_easy_getinfo(state.Handle, CURLINFO_EFFECTIVE_URL, &url);
   platform::Status allowed = checkTrustedOrigin(url ? url : "", trustedUpdateOrigins());
@@ -65,7 +65,7 @@ int checkRequestOrigin(void* context, char*, char*, int, int) {
 }
 
 size_t writeBody(char* data, size_t size, size_t count, void* context) {
-  transfer& state = *static_cast<transfer*>(context);
+  Transfer& state = *static_cast<Transfer*>(context);
   const size_t length = size * count;
   if (!state.File) {
     long status = 0;
@@ -102,11 +102,11 @@ platform::Failure refusedStatus(long status) {
 }  // namespace
 
 platform::Status downloadFile(const std::string& url, const std::string& path) {
-  std::unique_ptr<CURL, easyCleanup> handle(curl_easy_init());
+  std::unique_ptr<CURL, EasyCleanup> handle(curl_easy_init());
   if (!handle) return platform::fail("GET " + url + ": the HTTP client could not start");
   CURL* curl = handle.get();
 
-  transfer state;
+  Transfer state;
   state.Handle = curl;
   state.Path = path;
   char errorText[CURL_ERROR_SIZE] = "";

@@ -14,10 +14,10 @@ namespace update {
 
 namespace {
 
-struct urlHandleFree {
+struct UrlHandleFree {
   void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
 };
-using urlHandle = std::unique_ptr<CURLU, urlHandleFree>;
+using urlHandle = std::unique_ptr<CURLU, UrlHandleFree>;
 
 // Spaces in the base are accepted (and escaped in the result), as a page may send them.
 constexpr unsigned parseFlags = CURLU_DEFAULT_SCHEME | CURLU_ALLOW_SPACE;
@@ -112,11 +112,11 @@ platform::Expected<std::string> pluginDownloadURL(std::string_view base) {
   return url;
 }
 
-platform::Expected<updateOrigin> originOf(std::string_view url) {
+platform::Expected<UpdateOrigin> originOf(std::string_view url) {
   auto parsed = parseURL(url);
   if (!parsed) return platform::fail(parsed.error());
   CURLU* handle = parsed->get();
-  updateOrigin origin;
+  UpdateOrigin origin;
   origin.Scheme = urlPart(handle, CURLUPART_SCHEME);
   origin.Host = urlPart(handle, CURLUPART_HOST);
   origin.Port = urlPart(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT);
@@ -124,19 +124,19 @@ platform::Expected<updateOrigin> originOf(std::string_view url) {
   return origin;
 }
 
-bool sameOrigin(const updateOrigin& a, const updateOrigin& b) {
+bool sameOrigin(const UpdateOrigin& a, const UpdateOrigin& b) {
   return text::equalsIgnoringAsciiCase(a.Scheme, b.Scheme) && text::equalsIgnoringAsciiCase(a.Host, b.Host) &&
          a.Port == b.Port;
 }
 
-std::string originText(const updateOrigin& origin) {
+std::string originText(const UpdateOrigin& origin) {
   return origin.Scheme + "://" + origin.Host + ":" + origin.Port;
 }
 
-platform::Status checkTrustedOrigin(std::string_view url, const std::vector<updateOrigin>& trusted) {
+platform::Status checkTrustedOrigin(std::string_view url, const std::vector<UpdateOrigin>& trusted) {
   auto origin = originOf(url);
   if (!origin) return platform::fail(origin.error());
-  for (const updateOrigin& candidate : trusted) {
+  for (const UpdateOrigin& candidate : trusted) {
     if (sameOrigin(*origin, candidate)) return {};
   }
   return platform::fail("更新包地址不受信任：" + originText(*origin));

@@ -12,7 +12,7 @@ namespace update {
 
 // The scheme, host and port of a URL: what decides whether a package may come from it. Scheme
 // and host are compared without regard to letter case; a missing port is the scheme's default.
-struct updateOrigin {
+struct UpdateOrigin {
   std::string Scheme;  // lower case, as the URL parser gives it
   std::string Host;    // as written ("[::1]" for an IPv6 address)
   std::string Port;    // decimal; the scheme's default when the URL names none
@@ -27,15 +27,15 @@ platform::Expected<std::string> pluginDownloadURL(std::string_view base);
 
 // The origin of a URL (a bare host counts as https). Fails with the URL parser's message, or
 // when the URL has no host.
-platform::Expected<updateOrigin> originOf(std::string_view url);
+platform::Expected<UpdateOrigin> originOf(std::string_view url);
 
-bool sameOrigin(const updateOrigin& a, const updateOrigin& b);
+bool sameOrigin(const UpdateOrigin& a, const UpdateOrigin& b);
 
 // The origin as "scheme://host:port".
-std::string originText(const updateOrigin& origin);
+std::string originText(const UpdateOrigin& origin);
 
 // Succeeds when the URL's origin is one of `trusted`; otherwise fails with
 // "更新包地址不受信任：<scheme://host:port>" (or the parser's message).
-platform::Status checkTrustedOrigin(std::string_view url, const std::vector<updateOrigin>& trusted);
+platform::Status checkTrustedOrigin(std::string_view url, const std::vector<UpdateOrigin>& trusted);
 
 }  // namespace update

@@ -13,7 +13,7 @@ platform::Expected<std::string> scheduleWindowsUpdate(const std::string& package
                                                       const std::string& updateFolder,
                                                       processStarter start) {
   if (start == nullptr) start = platform::startDetachedProcess;
-  platform::restartHandOver handOver{
+  platform::RestartHandOver handOver{
       packageFolder,
       workingFolder,
       platform::joinPlatformPath(workingFolder, platform::startScriptName),
@@ -27,7 +27,7 @@ platform::Expected<std::string> scheduleWindowsUpdate(const std::string& package
   if (platform::Status written = platform::writeWholeFile(handOver.Script, script, 0644); !written) {
     return platform::fail(written.error());
   }
-  const platform::restartLaunch launch = platform::restartCommand(handOver);
+  const platform::RestartLaunch launch = platform::restartCommand(handOver);
   if (platform::Status started = start(launch.Command, launch.Environment); !started) {
     return platform::fail(started.error());
   }

@@ -13,7 +13,7 @@ namespace update {
 // Starts a program, with these variables set in its environment, without waiting for it:
 // platform::startDetachedProcess, or a recording fake in tests.
 using processStarter = platform::Status (*)(const std::vector<std::string>& command,
-                                            const std::vector<platform::environmentVariable>& environment);
+                                            const std::vector<platform::EnvironmentVariable>& environment);
 
 // Writes the restart script and starts it. Once this process has ended (the script waits for
 // its id, at most about 30 s), the script copies the contents of `packageFolder` over

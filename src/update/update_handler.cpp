@@ -17,7 +17,7 @@ namespace update {
 namespace {
 
 std::string trimmedQueryValue(const service::Request& request, std::string_view key) {
-  return std::string(text::trimUnicodeWhiteSpace(service::firstQueryValue(request.query, key)));
+  return std::string(text::trimUnicodeWhiteSpace(service::firstQueryValue(request.Query, key)));
 }
 
 service::json::Value successBody(std::string message, bool updated) {

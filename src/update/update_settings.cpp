@@ -11,8 +11,8 @@ namespace update {
 
 namespace {
 
-const updateSettings& processSettings() {
-  static const updateSettings settings =
+const UpdateSettings& processSettings() {
+  static const UpdateSettings settings =
       settingsFrom(platform::environmentValue("LOCAL_PLUGIN_UPDATE_BASE"),
                    platform::environmentValue("LOCAL_PLUGIN_TRUSTED_ORIGINS"),
                    MORVANE_DEFAULT_UPDATE_BASE);
@@ -20,13 +20,13 @@ const updateSettings& processSettings() {
 }
 
 // Reads the environment at start-up, before any request thread exists.
-[[maybe_unused]] const updateSettings& settingsAtStartUp = processSettings();
+[[maybe_unused]] const UpdateSettings& settingsAtStartUp = processSettings();
 
 }  // namespace
 
-updateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
+UpdateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
                             std::string_view builtInBase) {
-  updateSettings settings;
+  UpdateSettings settings;
   settings.DefaultUpdateBase = std::string(baseValue.empty() ? builtInBase : baseValue);
   if (originsValue.empty()) {
     if (auto origin = originOf(settings.DefaultUpdateBase)) {
@@ -42,7 +42,7 @@ updateSettings settingsFrom(std::string_view baseValue, std::string_view origins
 
 const std::string& defaultUpdateBase() { return processSettings().DefaultUpdateBase; }
 
-const std::vector<updateOrigin>& trustedUpdateOrigins() {
+const std::vector<UpdateOrigin>& trustedUpdateOrigins() {
   return processSettings().TrustedUpdateOrigins;
 }
 

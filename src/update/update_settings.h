@@ -16,21 +16,21 @@
 
 namespace update {
 
-struct updateSettings {
+struct UpdateSettings {
   std::string DefaultUpdateBase;
-  std::vector<updateOrigin> TrustedUpdateOrigins;
+  std::vector<UpdateOrigin> TrustedUpdateOrigins;
 };
 
 // The settings from the two environment values (empty when unset) and the built-in base.
 // The origins are read as every list setting is (text::settingListEntries: comma-separated,
 // trimmed of white space, empty entries skipped); an entry the URL parser cannot read is skipped
 // too (it trusts nothing). A path after an origin is ignored.
-updateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
+UpdateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
                             std::string_view builtInBase);
 
 // The settings of this process, read once before main; constant afterwards and safe to read
 // from any thread.
 const std::string& defaultUpdateBase();
-const std::vector<updateOrigin>& trustedUpdateOrigins();
+const std::vector<UpdateOrigin>& trustedUpdateOrigins();
 
 }  // namespace update

@@ -18,13 +18,13 @@ std::optional<std::string> containedEntryPath(std::string_view destination, std:
   return target.substr(prefix.size());
 }
 
-entryMode entryModeOf(std::string_view name, uint8_t madeBy, uint32_t externalAttributes) {
+EntryMode entryModeOf(std::string_view name, uint8_t madeBy, uint32_t externalAttributes) {
   constexpr uint8_t madeOnFAT = 0, madeOnUnix = 3, madeOnNTFS = 10, madeOnNTFSAlternate = 11,
                     madeOnVFAT = 14, madeOnMacOS = 19;
   constexpr uint32_t unixTypeMask = 0170000, unixDirectory = 0040000;
   constexpr uint32_t dosReadOnly = 0x01, dosDirectory = 0x10;
 
-  entryMode mode;
+  EntryMode mode;
   switch (madeBy) {
     case madeOnUnix:
     case madeOnMacOS: {

@@ -20,7 +20,7 @@ namespace update {
 std::optional<std::string> containedEntryPath(std::string_view destination, std::string_view name);
 
 // How an entry is created.
-struct entryMode {
+struct EntryMode {
   bool Directory = false;
   unsigned Permissions = 0;  // octal permission bits for a file
 };
@@ -34,6 +34,6 @@ struct entryMode {
 //   the write bits (0222);
 // - any other system: no permission bits.
 // A name that ends in "/" is always a directory.
-entryMode entryModeOf(std::string_view name, uint8_t madeBy, uint32_t externalAttributes);
+EntryMode entryModeOf(std::string_view name, uint8_t madeBy, uint32_t externalAttributes);
 
 }  // namespace update

@@ -23,13 +23,13 @@ namespace {
 
 constexpr size_t chunkSize = 64 * 1024;
 
-struct archiveClose {
+struct ArchiveClose {
   void operator()(zip_t* archive) const { zip_discard(archive); }  // read-only: nothing to save
 };
 struct entryClose {
   void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
-using archiveHandle = std::unique_ptr<zip_t, archiveClose>;
+using archiveHandle = std::unique_ptr<zip_t, ArchiveClose>;
 using entryHandle = std::unique_ptr<zip_file_t, entryClose>;
 
 platform::Failure zipFailure(std::string_view op, std::string_view subject, zip_error_t* error) {
@@ -138,7 +138,7 @@ platform::Status unzip(const std::string& archivePath, const std::string& destin
     if (zip_file_get_external_attributes(archive->get(), index, 0, &madeBy, &attributes) != 0) {
       return zipFailure("read", name, zip_get_error(archive->get()));
     }
-    const entryMode mode = entryModeOf(name, madeBy, attributes);
+    const EntryMode mode = entryModeOf(name, madeBy, attributes);
     if (mode.Directory) {
       if (platform::Status made = platform::makeFolders(target); !made) return made;
       continue;

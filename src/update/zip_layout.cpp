@@ -43,7 +43,7 @@ platform::Failure tooManyEntries(std::uint64_t count) {
                         std::to_string(packageEntryLimit) + " 个");
 }
 
-struct directoryPosition {
+struct DirectoryPosition {
   std::uint64_t Entries = 0;
   std::uint64_t Offset = 0;
 };
@@ -62,11 +62,11 @@ std::optional<std::uint64_t> findEndOfDirectory(const ArchiveReader& read, std::
   return std::nullopt;
 }
 
-platform::Expected<directoryPosition> readDirectoryPosition(const ArchiveReader& read,
+platform::Expected<DirectoryPosition> readDirectoryPosition(const ArchiveReader& read,
                                                             std::uint64_t endOffset) {
   std::array<char, endOfDirectorySize> end{};
   if (!readExactly(read, endOffset, end.data(), end.size())) return brokenFolder();
-  directoryPosition position{u16(&end[10]), u32(&end[16])};
+  DirectoryPosition position{u16(&end[10]), u32(&end[16])};
   if (position.Entries != 0xFFFF && position.Offset != 0xFFFFFFFF) return position;
 
   // ZIP64: a locator just before the record points at the larger record.
@@ -81,12 +81,12 @@ platform::Expected<directoryPosition> readDirectoryPosition(const ArchiveReader&
       u32(end64.data()) != zip64EndOfDirectorySignature) {
     return brokenFolder();
   }
-  return directoryPosition{u64(&end64[32]), u64(&end64[48])};
+  return DirectoryPosition{u64(&end64[32]), u64(&end64[48])};
 }
 
 // Reads the fields that the ZIP64 extra field replaces (those stored as all ones), in its order.
 void applyZip64Extra(std::string_view extra, std::uint32_t unpacked, std::uint32_t compressed,
-                     std::uint32_t offset, zipEntryExtent& entry) {
+                     std::uint32_t offset, ZipEntryExtent& entry) {
   while (extra.size() >= 4) {
     const std::uint16_t id = u16(extra.data());
     const size_t length = std::min<size_t>(u16(extra.data() + 2), extra.size() - 4);
@@ -107,15 +107,15 @@ void applyZip64Extra(std::string_view extra, std::uint32_t unpacked, std::uint32
 
 }  // namespace
 
-platform::Expected<std::vector<zipEntryExtent>> readZipDirectory(const ArchiveReader& read,
+platform::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader& read,
                                                                  std::uint64_t size) {
   const std::optional<std::uint64_t> endOffset = findEndOfDirectory(read, size);
-  if (!endOffset) return std::vector<zipEntryExtent>{};
+  if (!endOffset) return std::vector<ZipEntryExtent>{};
   auto position = readDirectoryPosition(read, *endOffset);
   if (!position) return platform::fail(position.error());
   if (position->Entries > packageEntryLimit) return tooManyEntries(position->Entries);
 
-  std::vector<zipEntryExtent> entries;
+  std::vector<ZipEntryExtent> entries;
   entries.reserve(position->Entries);
   std::uint64_t offset = position->Offset;
   std::string variable;
@@ -135,7 +135,7 @@ platform::Expected<std::vector<zipEntryExtent>> readZipDirectory(const ArchiveRe
     if (!readExactly(read, offset + directoryEntrySize + nameLength, variable.data(), extraLength)) {
       return brokenFolder();
     }
-    zipEntryExtent entry{headerOffset, compressed, unpacked};
+    ZipEntryExtent entry{headerOffset, compressed, unpacked};
     applyZip64Extra(variable, unpacked, compressed, headerOffset, entry);
     entries.push_back(entry);
     offset += directoryEntrySize + nameLength + extraLength + commentLength;
@@ -144,10 +144,10 @@ platform::Expected<std::vector<zipEntryExtent>> readZipDirectory(const ArchiveRe
 }
 
 platform::Status checkZipLayout(const ArchiveReader& read,
-                                const std::vector<zipEntryExtent>& entries) {
+                                const std::vector<ZipEntryExtent>& entries) {
   if (entries.size() > packageEntryLimit) return tooManyEntries(entries.size());
   std::uint64_t unpacked = 0;
-  for (const zipEntryExtent& entry : entries) {
+  for (const ZipEntryExtent& entry : entries) {
     unpacked += std::min(entry.UnpackedSize, packageUnpackedLimit + 1);
     if (unpacked > packageUnpackedLimit) {
       return platform::fail("更新包解压后过大：超过 1 GiB");
@@ -157,7 +157,7 @@ platform::Status checkZipLayout(const ArchiveReader& read,
   // [start, end) of each entry's local header and data, in file order.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
   spans.reserve(entries.size());
-  for (const zipEntryExtent& entry : entries) {
+  for (const ZipEntryExtent& entry : entries) {
     std::array<char, localHeaderSize> header{};
     if (!readExactly(read, entry.HeaderOffset, header.data(), header.size()) ||
         u32(header.data()) != localHeaderSignature) {

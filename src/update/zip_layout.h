@@ -20,7 +20,7 @@ inline constexpr std::uint64_t packageEntryLimit = 10000;
 inline constexpr std::uint64_t packageUnpackedLimit = std::uint64_t{1} << 30;  // 1 GiB
 
 // One entry as the central directory describes it.
-struct zipEntryExtent {
+struct ZipEntryExtent {
   std::uint64_t HeaderOffset = 0;    // where its local header starts
   std::uint64_t CompressedSize = 0;  // the bytes of its data after the local header
   std::uint64_t UnpackedSize = 0;    // what it declares to unpack to
@@ -33,13 +33,13 @@ using ArchiveReader = std::function<size_t(std::uint64_t offset, char* buffer, s
 // (an empty list) when no end-of-directory record is found: the ZIP reader then words the
 // failure itself. Fails when the directory is cut short or holds more than packageEntryLimit
 // entries.
-platform::Expected<std::vector<zipEntryExtent>> readZipDirectory(const ArchiveReader& read,
+platform::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader& read,
                                                                  std::uint64_t size);
 
 // Checks the entries: at most packageEntryLimit, at most packageUnpackedLimit bytes unpacked in
 // all, and no two whose local header and data share a byte (each local header is read for its
 // own name and extra lengths).
 platform::Status checkZipLayout(const ArchiveReader& read,
-                                const std::vector<zipEntryExtent>& entries);
+                                const std::vector<ZipEntryExtent>& entries);
 
 }  // namespace update

@@ -66,7 +66,7 @@ TEST(GenreTest, MatchScenario) {
       {"", "前文 [__TAIL_SAMPLE__] 后文", ""},   // AI scores 1, below the threshold
   };
   for (const Case& c : cases) {
-    const scenarioMatch match = matchScenario(c.title, c.text);
+    const ScenarioMatch match = matchScenario(c.title, c.text);
     EXPECT_EQ(match.Matched, !c.genre.empty()) << c.title << " / " << c.text.substr(0, 120);
     EXPECT_EQ(match.Genre, c.genre) << c.title << " / " << c.text.substr(0, 120);
   }

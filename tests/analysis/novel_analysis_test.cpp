@@ -13,7 +13,7 @@ namespace analysis {
 namespace {
 
 void expectSameAsSeparately(std::string_view title, std::string_view text) {
-  const novelAnalysis analysis = analyzeNovel(title, text);
+  const NovelAnalysis analysis = analyzeNovel(title, text);
   const std::string genre = inferGenre(title, text);
   EXPECT_EQ(analysis.Genre, genre) << title << " / " << text;
   EXPECT_EQ(analysis.Chain, buildStoryChain(title, genre, text)) << title << " / " << text;

@@ -38,8 +38,8 @@ TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
     }
     paths.push_back(writeFile(std::to_string(i) + ".txt", bytes));
   }
-  const readAheadOptions shapes[] = {{0, 1}, {0, 8}, {1, 1}, {1, 3}, {2, 2}, {4, 8}, {8, 100}};
-  for (const readAheadOptions& shape : shapes) {
+  const ReadAheadOptions shapes[] = {{0, 1}, {0, 8}, {1, 1}, {1, 3}, {2, 2}, {4, 8}, {8, 100}};
+  for (const ReadAheadOptions& shape : shapes) {
     SCOPED_TRACE(testing::Message() << shape.Readers << " readers, " << shape.FilesAhead
                                     << " ahead");
     SampleReadAhead samples(paths, shape);

@@ -9,7 +9,7 @@ namespace {
 
 // Paths with everything that cmd or a code page could misread: Chinese names, spaces, "&", "^",
 // "(", ")", "%" (cmd expands it in a batch file's text) and "!" (delayed expansion).
-restartHandOver awkwardHandOver() {
+RestartHandOver awkwardHandOver() {
   const std::string temporary = "C:\\Users\\张三\\AppData\\Local\\Temp\\morvane-plugin-update-42";
   const std::string work = "D:\\插件 & (新) 100%!^x";
   return {temporary + "\\extract\\MorvaneLocalPlugin-Windows", work,
@@ -32,7 +32,7 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
 
   // A path variable is only ever read as !NAME! inside double quotes: the one form that cmd
   // leaves alone whatever the value holds. The process id, digits only, may use %NAME%.
-  for (const environmentVariable& variable : windowsRestartEnvironment(awkwardHandOver())) {
+  for (const EnvironmentVariable& variable : windowsRestartEnvironment(awkwardHandOver())) {
     const std::string& name = variable.Name;
     size_t uses = 0;
     for (size_t at = script.find(name); at != std::string::npos; at = script.find(name, at + 1)) {
@@ -76,8 +76,8 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
 }
 
 TEST(RestartScriptTextTest, WindowsEnvironmentCarriesEveryPathExactly) {
-  const restartHandOver handOver = awkwardHandOver();
-  const std::vector<environmentVariable> expected = {
+  const RestartHandOver handOver = awkwardHandOver();
+  const std::vector<EnvironmentVariable> expected = {
       {"MORVANE_UPDATE_PID", "4242"},
       {"MORVANE_UPDATE_PACKAGE", handOver.PackageFolder},
       {"MORVANE_UPDATE_TARGET", handOver.WorkingFolder},
@@ -85,7 +85,7 @@ TEST(RestartScriptTextTest, WindowsEnvironmentCarriesEveryPathExactly) {
       {"MORVANE_UPDATE_FOLDER", handOver.UpdateFolder},
       {"MORVANE_UPDATE_SCRIPT", handOver.Script},
   };
-  const std::vector<environmentVariable> environment = windowsRestartEnvironment(handOver);
+  const std::vector<EnvironmentVariable> environment = windowsRestartEnvironment(handOver);
   ASSERT_EQ(environment.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(environment[i].Name, expected[i].Name);
@@ -94,7 +94,7 @@ TEST(RestartScriptTextTest, WindowsEnvironmentCarriesEveryPathExactly) {
 }
 
 TEST(RestartScriptTextTest, PosixScriptQuotesEveryPath) {
-  const restartHandOver handOver{"/tmp/u/extract/MorvaneLocalPlugin-Linux", "/home/li/it's here",
+  const RestartHandOver handOver{"/tmp/u/extract/MorvaneLocalPlugin-Linux", "/home/li/it's here",
                                  "/home/li/it's here/start-linux.sh", "/tmp/u",
                                  "/tmp/u/morvane-plugin-update.sh", 4242};
   EXPECT_EQ(posixRestartScript(handOver),

@@ -21,13 +21,13 @@ TEST(CallerPolicyTest, LocalHostNamesWithTheListeningPort) {
 TEST(CallerPolicyTest, AllowedOrigins) {
   EXPECT_TRUE(originPolicyFrom("").AnyOrigin);
   EXPECT_TRUE(originPolicyFrom(" * ").AnyOrigin);
-  originPolicy policy = originPolicyFrom(" https://hub.example , ,http://127.0.0.1:3000");
+  OriginPolicy policy = originPolicyFrom(" https://hub.example , ,http://127.0.0.1:3000");
   ASSERT_FALSE(policy.AnyOrigin);
   EXPECT_EQ(policy.Origins, (std::vector<std::string>{"https://hub.example", "http://127.0.0.1:3000"}));
 
-  auto valueFor = [&](const originPolicy& p, const char* origin) {
+  auto valueFor = [&](const OriginPolicy& p, const char* origin) {
     Request request;
-    if (origin) request.headers.emplace_back("Origin", origin);
+    if (origin) request.Headers.emplace_back("Origin", origin);
     return allowOriginValue(p, request);
   };
   EXPECT_EQ(valueFor(originPolicyFrom("*"), "https://any.example"), "*");
@@ -51,7 +51,7 @@ TEST(CallerPolicyTest, ScriptRequestsAreThoseTheBrowserDoesNotMarkOtherwise) {
   };
   for (const auto& [mode, script] : cases) {
     Request request;
-    if (mode) request.headers.emplace_back("sec-fetch-mode", mode);
+    if (mode) request.Headers.emplace_back("sec-fetch-mode", mode);
     EXPECT_EQ(isScriptRequest(request), script) << (mode ? mode : "absent");
   }
 }
@@ -60,15 +60,15 @@ TEST(CallerPolicyTest, RefusesAForeignHostWithTheErrorObject) {
   const CallerPolicy policy("8766", originPolicyFrom("*"));
   auto hostOf = [&](const char* host) {
     Request request;
-    if (host) request.headers.emplace_back("host", host);
+    if (host) request.Headers.emplace_back("host", host);
     return policy.refuseHost(request);
   };
   EXPECT_FALSE(hostOf(nullptr));  // HTTP/1.0 without a Host: not a browser page
   EXPECT_FALSE(hostOf("localhost:8766"));
   const std::optional<Response> refusal = hostOf("evil.example:8766");
   ASSERT_TRUE(refusal);
-  EXPECT_EQ(refusal->status, 403);
-  EXPECT_EQ(refusal->body, "{\"error\":\"本地插件只接受发往本机地址的请求。\"}");
+  EXPECT_EQ(refusal->Status, 403);
+  EXPECT_EQ(refusal->Body, "{\"error\":\"本地插件只接受发往本机地址的请求。\"}");
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ TEST(JsonWriterTest, ObjectsSortKeysRecordsKeepOrder) {
 
 TEST(JsonWriterTest, WriteJsonSetsHeadersStatusAndExactBody) {
   const Response response = writeJSON(404, errorObject("本地插件接口不存在。"));
-  EXPECT_EQ(response.status, 404);
-  EXPECT_EQ(response.body, "{\"error\":\"本地插件接口不存在。\"}");
-  EXPECT_EQ(response.headers,
+  EXPECT_EQ(response.Status, 404);
+  EXPECT_EQ(response.Body, "{\"error\":\"本地插件接口不存在。\"}");
+  EXPECT_EQ(response.Headers,
             (std::vector<std::pair<std::string, std::string>>{
                 {"Content-Type", "application/json; charset=utf-8"}}));  // framing is the server's
 }

@@ -7,8 +7,8 @@ namespace {
 
 TEST(QueryStringTest, FirstValueOfAKeyDecodedAsFormData) {
   struct Case {
-    std::string query;
-    std::string path;
+    std::string Query;
+    std::string Path;
   };
   const Case cases[] = {
       {"", ""},
@@ -28,7 +28,7 @@ TEST(QueryStringTest, FirstValueOfAKeyDecodedAsFormData) {
       {"&&path=g&", "g"},
       {"path=h=i", "h=i"},
   };
-  for (const Case& c : cases) EXPECT_EQ(firstQueryValue(c.query, "path"), c.path) << c.query;
+  for (const Case& c : cases) EXPECT_EQ(firstQueryValue(c.Query, "path"), c.Path) << c.Query;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class RequestAnswerTest : public ::testing::Test {
       reached_.push_back(name);
       Response response;
       response.setHeader("Content-Type", "text/plain");
-      response.body = name;
+      response.Body = name;
       return response;
     };
   }
@@ -32,9 +32,9 @@ class RequestAnswerTest : public ::testing::Test {
   Outcome answer(std::string method, std::string path, Headers headers = {},
                  const std::string& origins = "*") {
     Request request;
-    request.method = std::move(method);
-    request.path = std::move(path);
-    request.headers = std::move(headers);
+    request.Method = std::move(method);
+    request.Path = std::move(path);
+    request.Headers = std::move(headers);
     return answerRequest(request, router_, CallerPolicy("8766", originPolicyFrom(origins)));
   }
 
@@ -46,7 +46,7 @@ TEST_F(RequestAnswerTest, TheCrossOriginHeadersStandBeforeTheEndpointsOwn) {
   const Outcome outcome = answer("GET", "/api/health", {{"Host", "127.0.0.1:8766"}});
   ASSERT_TRUE(outcome.answer());
   EXPECT_FALSE(outcome.endsProcess());
-  EXPECT_EQ(outcome.answer()->headers, (Headers{{"Access-Control-Allow-Origin", "*"},
+  EXPECT_EQ(outcome.answer()->Headers, (Headers{{"Access-Control-Allow-Origin", "*"},
                                                 {"Access-Control-Allow-Methods", "GET, OPTIONS"},
                                                 {"Access-Control-Allow-Headers", "Content-Type"},
                                                 {"Content-Type", "text/plain"}}));
@@ -77,14 +77,14 @@ TEST_F(RequestAnswerTest, WhoIsRefusedAndWhatIsAnsweredWithoutTheEndpoint) {
     SCOPED_TRACE(c.Name);
     const Outcome outcome = answer(c.Method, c.Path, c.RequestHeaders, c.Origins);
     ASSERT_TRUE(outcome.answer());
-    EXPECT_EQ(outcome.answer()->status, c.Status);
+    EXPECT_EQ(outcome.answer()->Status, c.Status);
     EXPECT_EQ(outcome.answer()->header("Access-Control-Allow-Methods") != nullptr,
               c.CrossOriginHeaders);
   }
   EXPECT_TRUE(reached_.empty());
 
   // "options" is not a pre-flight: the endpoint answers it.
-  EXPECT_EQ(answer("options", "/api/health").answer()->body, "/api/health");
+  EXPECT_EQ(answer("options", "/api/health").answer()->Body, "/api/health");
 }
 
 TEST_F(RequestAnswerTest, AListedOriginGetsItselfBackWithVary) {
@@ -92,7 +92,7 @@ TEST_F(RequestAnswerTest, AListedOriginGetsItselfBackWithVary) {
       answer("GET", "/nothing", {{"Origin", "https://hub.example"}}, "https://hub.example");
   EXPECT_EQ(*outcome.answer()->header("Access-Control-Allow-Origin"), "https://hub.example");
   EXPECT_EQ(*outcome.answer()->header("Vary"), "Origin");
-  EXPECT_EQ(outcome.answer()->body, "/");
+  EXPECT_EQ(outcome.answer()->Body, "/");
   // Not a browser page (no Origin): served, with no allow-origin header to send.
   EXPECT_EQ(answer("GET", "/nothing", {}, "https://hub.example").answer()->header(
                 "Access-Control-Allow-Origin"),

@@ -12,7 +12,7 @@ Router patternEchoingRouter(bool catchAll = true) {
     if (!catchAll && std::string_view(pattern) == "/") continue;
     router.handle(pattern, [pattern](const Request&) {
       Response response;
-      response.body = pattern;
+      response.Body = pattern;
       return response;
     });
   }
@@ -21,9 +21,9 @@ Router patternEchoingRouter(bool catchAll = true) {
 
 Request requestFor(std::string path, std::string query = "") {
   Request request;
-  request.method = "GET";
-  request.path = std::move(path);
-  request.query = std::move(query);
+  request.Method = "GET";
+  request.Path = std::move(path);
+  request.Query = std::move(query);
   return request;
 }
 
@@ -37,8 +37,8 @@ TEST(RouterTest, ExactMatchOrTheCatchAll) {
     const Request request = requestFor(path);
     auto found = router.find(request);
     ASSERT_TRUE(std::holds_alternative<const Route*>(found)) << path;
-    const Outcome outcome = std::get<const Route*>(found)->handler(request);
-    EXPECT_EQ(outcome.answer()->body, pattern) << path;
+    const Outcome outcome = std::get<const Route*>(found)->Handle(request);
+    EXPECT_EQ(outcome.answer()->Body, pattern) << path;
   }
 }
 
@@ -50,19 +50,19 @@ TEST(RouterTest, AnswersItselfForUncleanUndecodableAndUnknownPaths) {
     return std::holds_alternative<Response>(found) ? std::get<Response>(found) : Response{};
   };
   const Response redirect = own(router, "/api/./health", "a=1");
-  EXPECT_EQ(redirect.status, 301);
+  EXPECT_EQ(redirect.Status, 301);
   EXPECT_EQ(*redirect.header("Location"), "/api/health?a=1");
-  EXPECT_EQ(redirect.body, "<a href=\"/api/health?a=1\">Moved Permanently</a>.\n");
-  EXPECT_EQ(own(router, "//a<&>/", "q=\"").body,
+  EXPECT_EQ(redirect.Body, "<a href=\"/api/health?a=1\">Moved Permanently</a>.\n");
+  EXPECT_EQ(own(router, "//a<&>/", "q=\"").Body,
             "<a href=\"/a%3C&amp;%3E/?q=&#34;\">Moved Permanently</a>.\n");
 
   const Response undecodable = own(router, "/api/%zz");
-  EXPECT_EQ(undecodable.status, 400);
-  EXPECT_EQ(undecodable.body, "{\"error\":\"Bad Request\"}");
+  EXPECT_EQ(undecodable.Status, 400);
+  EXPECT_EQ(undecodable.Body, "{\"error\":\"Bad Request\"}");
 
   const Response unknown = own(patternEchoingRouter(false), "/nothing");
-  EXPECT_EQ(unknown.status, 404);
-  EXPECT_EQ(unknown.body, "{\"error\":\"Not Found\"}");
+  EXPECT_EQ(unknown.Status, 404);
+  EXPECT_EQ(unknown.Body, "{\"error\":\"Not Found\"}");
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ class ScanHandlerTest : public testsupport::TemporaryFolderTest {
  protected:
   static Outcome scan(const std::string& query, std::function<bool()> callerGone = {}) {
     Request request;
-    request.method = "GET";
-    request.path = "/api/scan";
-    request.query = query;
-    request.callerGone = std::move(callerGone);
+    request.Method = "GET";
+    request.Path = "/api/scan";
+    request.Query = query;
+    request.CallerGone = std::move(callerGone);
     return scanHandler(request);
   }
 };
@@ -32,8 +32,8 @@ TEST_F(ScanHandlerTest, RefusesWhatIsNoFolderWithTheReason) {
     SCOPED_TRACE(query);
     const Outcome outcome = scan(query);
     ASSERT_TRUE(outcome.answer());
-    EXPECT_EQ(outcome.answer()->status, 400);
-    EXPECT_EQ(outcome.answer()->body, "{\"error\":\"" + error + "\"}");
+    EXPECT_EQ(outcome.answer()->Status, 400);
+    EXPECT_EQ(outcome.answer()->Body, "{\"error\":\"" + error + "\"}");
   }
 }
 
@@ -42,9 +42,9 @@ TEST_F(ScanHandlerTest, AnswersTheRowsOfAFolder) {
   writeFile("notes.md", "not a novel");
   const Outcome outcome = scan("path=" + folder());
   ASSERT_TRUE(outcome.answer());
-  EXPECT_EQ(outcome.answer()->status, 200);
+  EXPECT_EQ(outcome.answer()->Status, 200);
   // A one-character name is no title: the first line of the text is.
-  EXPECT_EQ(outcome.answer()->body,
+  EXPECT_EQ(outcome.answer()->Body,
             "{\"count\":1,\"folder\":\"" + folder() +
                 "\",\"items\":[{\"title\":\"他说：离婚吧。\",\"genre\":\"都市\",\"chain\":\"说：离婚吧\","
                 "\"path\":\"" + pathOf("一.txt") + "\",\"size\":21}]}");

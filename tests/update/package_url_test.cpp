@@ -43,7 +43,7 @@ TEST(PluginDownloadURLTest, PassesUpTheParsersMessage) {
 }
 
 TEST(TrustedOriginTest, ComparesSchemeHostAndPort) {
-  const std::vector<updateOrigin> trusted = {{"https", "updates.example.com", "443"},
+  const std::vector<UpdateOrigin> trusted = {{"https", "updates.example.com", "443"},
                                              {"http", "127.0.0.1", "9000"}};
   const char* accepted[] = {
       "https://updates.example.com/downloads/p.zip",

@@ -22,7 +22,7 @@ std::vector<std::vector<std::string>> startedCommands;
 platform::Status startResult;
 
 platform::Status recordStart(const std::vector<std::string>& command,
-                             const std::vector<platform::environmentVariable>& environment) {
+                             const std::vector<platform::EnvironmentVariable>& environment) {
   startedCommands.push_back(command);
   EXPECT_TRUE(environment.empty());  // the POSIX script gets everything in its text and arguments
   return startResult;
@@ -40,7 +40,7 @@ std::string endedProcessId() {
 // Starts the real script as if the service had already ended: the script waits for the id it is
 // given, and this test process is still running.
 platform::Status startAfterTheServiceEnded(const std::vector<std::string>& command,
-                                           const std::vector<platform::environmentVariable>& environment) {
+                                           const std::vector<platform::EnvironmentVariable>& environment) {
   std::vector<std::string> ended = command;
   ended.back() = endedProcessId();
   return platform::startDetachedProcess(ended, environment);

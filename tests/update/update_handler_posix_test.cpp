@@ -30,9 +30,9 @@ class UpdateHandlerTest : public testing::UpdateFolderTest {
 
   static service::Outcome get(const std::string& query) {
     service::Request request;
-    request.method = "GET";
-    request.path = "/api/update";
-    request.query = query;
+    request.Method = "GET";
+    request.Path = "/api/update";
+    request.Query = query;
     return updateHandler(request);
   }
 
@@ -48,8 +48,8 @@ TEST_F(UpdateHandlerTest, AVersionThatIsNotNewerByteByByteFetchesNothing) {
     const service::Outcome outcome = get(std::string("base=https://evil.test&version=") + version);
     ASSERT_TRUE(outcome.answer());
     const service::Response& response = *outcome.answer();
-    EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(response.body,
+    EXPECT_EQ(response.Status, 200);
+    EXPECT_EQ(response.Body,
               "{\"message\":\"当前插件已经是最新版本。\",\"ok\":true,\"updated\":false,"
               "\"version\":\"2026.06.14.8\"}");
     EXPECT_FALSE(outcome.endsProcess());
@@ -65,8 +65,8 @@ TEST_F(UpdateHandlerTest, AnyOtherVersionRunsTheUpdate) {
     const service::Outcome outcome = get(std::string("version=") + version + "&base=+evil.test%09");
     ASSERT_TRUE(outcome.answer());
     const service::Response& response = *outcome.answer();
-    EXPECT_EQ(response.status, 500);
-    EXPECT_EQ(response.body, "{\"error\":\"更新包地址不受信任：https://evil.test:443\"}");
+    EXPECT_EQ(response.Status, 500);
+    EXPECT_EQ(response.Body, "{\"error\":\"更新包地址不受信任：https://evil.test:443\"}");
     EXPECT_FALSE(outcome.endsProcess());
   }
   EXPECT_TRUE(contents().empty());
@@ -76,8 +76,8 @@ TEST_F(UpdateHandlerTest, AnUnreadableBaseAnswersTheParsersMessage) {
   const service::Outcome outcome = get("base=https://h:99999");
   ASSERT_TRUE(outcome.answer());
   const service::Response& response = *outcome.answer();
-  EXPECT_EQ(response.status, 500);
-  EXPECT_EQ(response.body,
+  EXPECT_EQ(response.Status, 500);
+  EXPECT_EQ(response.Body,
             "{\"error\":\"parse URL https://h:99999: Port number was not a decimal number between 0 "
             "and 65535\"}");
   EXPECT_TRUE(contents().empty());

@@ -53,7 +53,7 @@ TEST(EntryModeTest, FollowsTheSystemThatMadeTheEntry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const entryMode mode = entryModeOf(c.Name, c.MadeBy, c.Attributes);
+    const EntryMode mode = entryModeOf(c.Name, c.MadeBy, c.Attributes);
     EXPECT_EQ(mode.Directory, c.Directory);
     EXPECT_EQ(mode.Permissions, c.Permissions);
   }
