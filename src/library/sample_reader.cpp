@@ -114,10 +114,15 @@ void SampleReader::decodeGb18030(const SampleBytes& sample) {
     char* const start = decoded_.data() + keptSize;
     const std::string_view part(start, write(start) - start);
     normalizer.append(part);
-    if (!titleKept) {
+    if (!titleKept) {  // counted only as far as the title reads: a part is long
       keptSize += part.size();
-      keptCodePoints += text::countRunes(part);
-      titleKept = keptCodePoints >= titleSampleCodePoints;
+      const std::size_t wanted = titleSampleCodePoints - keptCodePoints;
+      if (text::byteOffsetOfRune(part, wanted) < part.size()) {
+        titleKept = true;
+      } else {
+        keptCodePoints += text::countRunes(part);  // at most `wanted`
+        titleKept = keptCodePoints >= titleSampleCodePoints;
+      }
     }
   };
   const std::string_view markers[] = {middleMarker, tailMarker};
