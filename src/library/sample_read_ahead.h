@@ -4,7 +4,7 @@
 // in the order of the list, each exactly as SampleBytes::read gives it.
 //
 // Bounds: at most `filesAhead` samples exist at once (the one being analysed and those read
-// ahead of it), each in a buffer of SampleBytes::sampleBufferSize bytes (700000) reused from file
+// ahead of it), each in a buffer of sampleRoom bytes (700000, sample_plan.h) reused from file
 // to file: 8 files ahead hold 5.6 MB, whatever the number of files. The readers never run further
 // ahead than that, and the destructor stops them and waits for them: no reader outlives the
 // object, and one that is reading when it is stopped finishes that file (at most 700000 bytes)

@@ -18,7 +18,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "library/text_sample.h"
 #include "text/utf8.h"
 #include "text/utf8_validation.h"
 #include "text/white_space.h"

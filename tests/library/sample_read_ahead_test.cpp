@@ -19,7 +19,10 @@ void expectSameSample(const SampleBytes& got, const SampleBytes& expected) {
   EXPECT_EQ(got.status().ok(), expected.status().ok());
   EXPECT_EQ(got.status().error(), expected.status().error());
   EXPECT_EQ(got.sampled(), expected.sampled());
-  for (int k = 0; k < 3; ++k) EXPECT_TRUE(got.pieces()[k] == expected.pieces()[k]) << "piece " << k;
+  ASSERT_EQ(got.pieces().size(), expected.pieces().size());
+  for (std::size_t k = 0; k < got.pieces().size(); ++k) {
+    EXPECT_TRUE(got.pieces()[k] == expected.pieces()[k]) << "piece " << k;
+  }
 }
 
 // Files of every size class (small, whole at the limit, sampled, failing), each marked with its
