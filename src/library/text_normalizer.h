@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_kernels.h"
+
 namespace library {
 
 inline constexpr std::size_t normalizedTextLimit = 80000;  // code points
@@ -23,6 +25,7 @@ class TextNormalizer {
   // never more than the pieces hold) and `slack` bytes more, which it may overwrite.
   TextNormalizer(char* out, std::size_t limit) : out_(out), limit_(limit) {}
   static constexpr std::size_t slack = 16;
+  static_assert(slack >= text::kernels::plainCopySlack);
 
   // Adds the next piece of the text: valid UTF-8 made of whole characters (a run of whitespace
   // may go on from one piece into the next). Returns false once the limit is reached; pieces
