@@ -33,14 +33,16 @@ bool TextNormalizer::append(std::string_view piece) {
   bool inRun = inRun_;
   std::size_t i = 0;
   while (i < size) {
-    const text::kernels::plainCopy plain =
-        text::kernels::copyPlainBytes(piece.substr(i), out + written, limit - codePoints);
-    if (plain.Bytes > 0) {
-      i += plain.Bytes;
-      written += plain.Bytes;
-      codePoints += plain.CodePoints;
-      inRun = false;
-      if (i == size) break;
+    if (bytes[i] > 0x20) {  // a plain stretch begins: the kernel copies it
+      const text::kernels::plainCopy plain =
+          text::kernels::copyPlainBytes(piece.substr(i), out + written, limit - codePoints);
+      if (plain.Bytes > 0) {
+        i += plain.Bytes;
+        written += plain.Bytes;
+        codePoints += plain.CodePoints;
+        inRun = false;
+        if (i == size) break;
+      }
     }
     const unsigned char byte = bytes[i++];
     if (text::isAsciiWhitespace(static_cast<char>(byte))) {

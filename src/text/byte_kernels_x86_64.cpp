@@ -32,11 +32,14 @@ namespace {
 //---------------------------------------------------------------------------------------------
 // SSE2
 
-// The code points (lead bytes) among the first `count` bytes of a block.
-inline std::size_t leadsInBlock(__m128i block, const __m128i& firstBytes) {
+// 1 for each lead byte of a block, 0 for each continuation byte.
+inline __m128i leadBytes(__m128i block) {
   const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
-  __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(block, lastContinuation), _mm_set1_epi8(1));
-  leads = _mm_and_si128(leads, firstBytes);
+  return _mm_and_si128(_mm_cmpgt_epi8(block, lastContinuation), _mm_set1_epi8(1));
+}
+
+// The sum of the 16 bytes of a block of ones and zeros.
+inline std::size_t sumOfBytes(__m128i leads) {
   const __m128i sums = _mm_sad_epu8(leads, _mm_setzero_si128());
   return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
          static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
@@ -180,15 +183,18 @@ leadCount leadsUpTo(std::string_view text, std::size_t n) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0, count = 0;
-  const __m128i all = firstBytesMask(16);
   for (; i + 16 <= size; i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const std::size_t blockLeads = leadsInBlock(block, all);
+    const std::size_t blockLeads = sumOfBytes(leadBytes(block));
     if (count + blockLeads > n) break;
     count += blockLeads;
   }
-  const leadCount rest = portable::leadsUpTo(text.substr(i), n - count);
-  return {i + rest.Offset, count + rest.Count};
+  for (; i < size; ++i) {  // the twin's loop, here so that short texts pay no call
+    if ((bytes[i] & 0xC0) == 0x80) continue;
+    if (count == n) break;
+    ++count;
+  }
+  return {i, count};
 }
 
 plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
@@ -214,14 +220,16 @@ plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), b);
   }
-  codePoints += static_cast<std::size_t>(_mm_cvtsi128_si64(leadSums)) +
-                static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(leadSums, leadSums)));
+  if (i > 0) {
+    codePoints = static_cast<std::size_t>(_mm_cvtsi128_si64(leadSums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(leadSums, leadSums)));
+  }
   // Then 16 at a time, each block counted before it is taken, up to its first byte below 0x21.
   while (i + 16 <= size) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, spaceOrBelow), block));
     const std::size_t plain = low == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(low));
-    const std::size_t count = leadsInBlock(block, firstBytesMask(plain));
+    const std::size_t count = sumOfBytes(_mm_and_si128(leadBytes(block), firstBytesMask(plain)));
     if (codePoints + count > room) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
     codePoints += count;
@@ -229,8 +237,16 @@ plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
     if (plain < 16) return {i, codePoints};
   }
   // The last bytes, or the block that would pass the room: the twin's byte loop.
-  const plainCopy rest = portable::copyPlainBytes(text.substr(i), out + i, room - codePoints);
-  return {i + rest.Bytes, codePoints + rest.CodePoints};
+  for (; i < size; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte < 0x21) break;
+    if ((byte & 0xC0) != 0x80) {
+      if (codePoints == room) break;
+      ++codePoints;
+    }
+    out[i] = static_cast<char>(byte);
+  }
+  return {i, codePoints};
 }
 
 bool isValidUtf8(std::string_view text) {
