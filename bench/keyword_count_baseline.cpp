@@ -24,6 +24,7 @@
 #include "analysis/keyword_matcher.h"
 #include "analysis/keyword_tables.h"
 #include "library/folder_scan.h"
+#include "library/text_normalizer.h"
 #include "library/text_sample.h"
 #include "text/utf8.h"
 

@@ -6,7 +6,8 @@
 // file is its own text (less a leading byte-order mark); a sampled text holds both sample markers;
 // the normalised text is valid UTF-8 with no ASCII whitespace but single spaces, at most 80000 code
 // points; a title is valid UTF-8 when its name is, not empty when its name is not, and not longer
-// than the name or 40 code points.
+// than the name or 40 code points. The fast paths (readTextSample, decodeSampleText, SampleReader,
+// normalizeText) give exactly what their straightforward references give.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +18,14 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
-#include "library/text_decode.h"
+#include "library/sample_plan.h"
+#include "library/sample_reader.h"
+#include "library/text_normalizer.h"
 #include "library/text_sample.h"
 #include "library/title.h"
+#include "reference/reference_normalize_text.h"
+#include "reference/reference_text_sample.h"
+#include "text/utf8.h"
 #include "utf8_reference.h"
 
 namespace {
@@ -37,6 +43,7 @@ void checkNormalized(std::string_view text) {
   FUZZ_CHECK(fuzzing::codePoints(normalized) <= library::normalizedTextLimit);
   FUZZ_CHECK(normalized.find_first_of("\t\n\f\r") == std::string::npos);
   FUZZ_CHECK(normalized.find("  ") == std::string::npos);
+  FUZZ_CHECK(normalized == library::referenceNormalizeText(text));
 }
 
 // The bytes as the head, middle and tail pieces of a sampled file, cut at thirds.
@@ -73,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The whole file.
   const auto text = library::readTextSample(file);
   FUZZ_CHECK(text.ok());
+  FUZZ_CHECK(*text == *library::referenceReadTextSample(file));
   FUZZ_CHECK(fuzzing::isStrictUtf8(*text));
   std::string_view body = bytes;
   if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
@@ -81,17 +89,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkNormalized(bytes);
 
   // The same bytes as a sampled file.
-  library::storySample sample = sampledForm(bytes);
+  const library::storySample sample = sampledForm(bytes);
   const bool ascii = std::all_of(bytes.begin(), bytes.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  const std::string sampleBytes = sample.Bytes;
-  const std::string sampled = library::decodeSample(std::move(sample));
+  const std::string sampled = library::referenceDecodeSample(sample);
   FUZZ_CHECK(fuzzing::isStrictUtf8(sampled));
+  // The same pieces as the scan's reader shows them: the mark dropped from the head.
+  const std::string_view all = bytes;
+  std::string_view head = all.substr(0, sample.HeadSize);
+  head.remove_prefix(library::byteOrderMarkLength(head));
+  const std::string_view pieces[3] = {head, all.substr(sample.HeadSize, sample.MiddleSize),
+                                      all.substr(sample.HeadSize + sample.MiddleSize)};
+  FUZZ_CHECK(library::decodeSampleText(pieces) == sampled);
+  static library::SampleReader reader;
+  reader.decode(pieces);
+  FUZZ_CHECK(reader.normalizedText() == library::referenceNormalizeText(sampled));
+  FUZZ_CHECK(reader.titleText() == text::firstRunes(sampled, library::titleSampleCodePoints));
   const size_t middle = sampled.find(library::middleMarker);
   FUZZ_CHECK(middle != std::string::npos);
   FUZZ_CHECK(sampled.find(library::tailMarker, middle + library::middleMarker.size()) !=
              std::string::npos);
-  if (ascii) FUZZ_CHECK(sampled == sampleBytes);
+  if (ascii) FUZZ_CHECK(sampled == sample.Bytes);
 
   // The title, for a file named after the input's first line.
   std::string name = bytes.substr(0, std::min(bytes.find('\n'), size_t{60}));

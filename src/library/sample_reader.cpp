@@ -1,10 +1,9 @@
-// The fast path of a scan's reading. What readTextSample does in three steps, each over the whole
-// sample (read into a new buffer, decode into another, then normalise a copy), is done here in
-// buffers kept from file to file, touching of each sample only what the analysis reads:
-// - Reading (sample_bytes.h): the same system calls as readStorySampleBytes into one buffer: a
-//   whole file with one open and one read, a larger one with one open and three positioned reads.
-// - The encoding decision is made on the whole sample, as decodeSample makes it, with the fast
-//   validation of text::isValidUtf8.
+// The fast path of a scan's reading. What readTextSample and then normalizeText do over the whole
+// sample (decode it into a new text, then normalise that) is done here in buffers kept from file
+// to file, touching of each sample only what the analysis reads:
+// - Reading (sample_bytes.h): a whole file with one open and one read, a larger one with one open
+//   and three positioned reads, into one buffer.
+// - The encoding decision is made on the whole sample (isUtf8Sample, sample_encoding.h).
 // - A UTF-8 sample is the text: its pieces and the markers go to the normaliser as they lie.
 // - A GB18030 sample is decoded in parts (decodeGb18030Part), each part sized by the code points
 //   the normaliser still takes, and decoding stops once it is full.
@@ -21,12 +20,11 @@
 #include <span>
 
 #include "library/gb18030_decoder.h"
-#include "library/text_decode.h"
+#include "library/sample_encoding.h"
+#include "library/sample_plan.h"
 #include "library/text_normalizer.h"
-#include "library/text_sample.h"
 #include "library/title.h"
 #include "text/utf8.h"
-#include "text/utf8_validation.h"
 
 namespace library {
 namespace {
@@ -62,28 +60,23 @@ const platform::Status& SampleReader::read(const std::string& path) {
 
 const platform::Status& SampleReader::decode(const SampleBytes& sample) {
   titleText_ = normalizedText_ = {};
-  if (!sample.status()) return sample.status();
-  const std::string_view* pieces = sample.pieces();
-  bool utf8;
-  if (!sample.sampled()) {
-    utf8 = text::isValidUtf8(pieces[0]);
-  } else {
-    utf8 = true;
-    for (int k = 0; k < 3; ++k) utf8 = utf8 && text::isValidUtf8(cutUtf8Characters(pieces[k]));
-  }
-  if (utf8) {
-    decodeUtf8(sample);
-  } else {
-    decodeGb18030(sample);
-  }
+  if (sample.status()) decode(sample.pieces());
   return sample.status();
 }
 
-void SampleReader::decodeUtf8(const SampleBytes& sample) {
-  const std::string_view* const pieces = sample.pieces();
+void SampleReader::decode(std::span<const std::string_view> pieces) {
+  titleText_ = normalizedText_ = {};
+  if (isUtf8Sample(pieces)) {
+    decodeUtf8(pieces);
+  } else {
+    decodeGb18030(pieces);
+  }
+}
+
+void SampleReader::decodeUtf8(std::span<const std::string_view> pieces) {
   std::string_view parts[5];
   std::size_t count = 0;
-  if (!sample.sampled()) {
+  if (pieces.size() == 1) {
     parts[count++] = pieces[0];
   } else {
     parts[count++] = cutUtf8Characters(pieces[0]);
@@ -100,8 +93,7 @@ void SampleReader::decodeUtf8(const SampleBytes& sample) {
   titleText_ = firstCodePoints(std::span(parts, count), titleSampleCodePoints, title_);
 }
 
-void SampleReader::decodeGb18030(const SampleBytes& sample) {
-  const std::string_view* const pieces = sample.pieces();
+void SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
   TextNormalizer normalizer(normalized_.data(), normalizedTextLimit);
   // decoded_ keeps the start of the text until it holds the title's code points; after that each
   // part is decoded after that start, over the part before, since the normaliser has copied it.
@@ -110,7 +102,9 @@ void SampleReader::decodeGb18030(const SampleBytes& sample) {
   std::size_t keptCodePoints = 0;
   bool titleKept = false;
   auto decodeInto = [&](std::size_t room, auto&& write) {
-    if (decoded_.size() < keptSize + room) decoded_.resize(std::max(keptSize + room, 2 * decoded_.size()));
+    if (decoded_.size() < keptSize + room) {
+      decoded_.resize(std::max(keptSize + room, 2 * decoded_.size()));
+    }
     char* const start = decoded_.data() + keptSize;
     const std::string_view part(start, write(start) - start);
     normalizer.append(part);
@@ -126,8 +120,7 @@ void SampleReader::decodeGb18030(const SampleBytes& sample) {
     }
   };
   const std::string_view markers[] = {middleMarker, tailMarker};
-  const std::size_t pieceCount = sample.sampled() ? 3 : 1;
-  for (std::size_t k = 0; k < pieceCount && !normalizer.full(); ++k) {
+  for (std::size_t k = 0; k < pieces.size() && !normalizer.full(); ++k) {
     if (k > 0) {  // each piece is decoded on its own, the markers standing between them as text
       const std::string_view marker = markers[k - 1];
       decodeInto(marker.size(), [&](char* out) {

@@ -1,12 +1,13 @@
 // The samples of the files of a scan, one after another, decoded into buffers that the reader
 // keeps from file to file. Of each sample it gives what the analysis reads, and no more: the
 // start of the decoded text for the title and the normalised text, both exactly as
-// readTextSample, titleFromPath and normalizeText (text_sample.h, title.h) give them. Tested by
-// tests/library/sample_reader_test.cpp, against those functions.
+// readTextSample, titleFromPath and normalizeText (text_sample.h, title.h, text_normalizer.h) give
+// them. Tested by tests/library/sample_reader_test.cpp, against the reference twins of those.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ class SampleReader {
   // unchanged while they are used.
   const platform::Status& decode(const SampleBytes& sample);
 
+  // The same for a sample given as its pieces, as SampleBytes::pieces gives them; the texts may
+  // point into the pieces.
+  void decode(std::span<const std::string_view> pieces);
+
   // Of the last sample read by read(path): the file's size, 0 when it could not be taken (as a
   // row reports it), and the status read() returned.
   std::int64_t size() const { return bytes_.size(); }
@@ -40,8 +45,8 @@ class SampleReader {
   std::string_view normalizedText() const { return normalizedText_; }
 
  private:
-  void decodeUtf8(const SampleBytes& sample);
-  void decodeGb18030(const SampleBytes& sample);
+  void decodeUtf8(std::span<const std::string_view> pieces);
+  void decodeGb18030(std::span<const std::string_view> pieces);
 
   SampleBytes bytes_;       // for read(path); its buffer is allocated by its first read
 

@@ -1,13 +1,23 @@
-// The analysis form of a text, written as the text arrives in pieces: every maximal run of the
-// five ASCII whitespace characters (tab, line feed, form feed, carriage return, space) becomes one
-// space, and the result ends after its first `limit` code points. normalizeText (text_sample.h)
-// is this over one piece. Tested by tests/library/text_normalizer_test.cpp.
+// The analysis form of a text: every maximal run of the five ASCII whitespace characters (tab,
+// line feed, form feed, carriage return, space) becomes one space, and the result ends after its
+// first normalizedTextLimit code points. normalizeText does it over one text, TextNormalizer as
+// the text arrives in pieces. Tested by tests/library/text_normalizer_test.cpp.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+#include "text/byte_kernels.h"
+
 namespace library {
+
+inline constexpr std::size_t normalizedTextLimit = 80000;  // code points
+
+// The text for the analysis: every maximal run of the five ASCII whitespace characters replaced
+// by one space, then cut to its first normalizedTextLimit code points (an invalid byte counting
+// as one, U+FFFD). No trimming.
+std::string normalizeText(std::string_view text);
 
 class TextNormalizer {
  public:
@@ -15,6 +25,7 @@ class TextNormalizer {
   // never more than the pieces hold) and `slack` bytes more, which it may overwrite.
   TextNormalizer(char* out, std::size_t limit) : out_(out), limit_(limit) {}
   static constexpr std::size_t slack = 16;
+  static_assert(slack >= text::kernels::plainCopySlack);
 
   // Adds the next piece of the text: valid UTF-8 made of whole characters (a run of whitespace
   // may go on from one piece into the next). Returns false once the limit is reached; pieces

@@ -1,54 +1,39 @@
+// Why the gb18030 pieces are decoded apart: a lead byte cut at the end of a piece must not
+// swallow the marker's line feed.
 #include "library/text_sample.h"
 
-#include <utility>
-
-#include "library/text_decode.h"
-#include "platform/file_read.h"
+#include "library/gb18030_decoder.h"
+#include "library/sample_bytes.h"
+#include "library/sample_encoding.h"
 
 namespace library {
 
 platform::Expected<std::string> readTextSample(const std::string& path) {
-  platform::Expected<std::int64_t> size = platform::fileSize(path);
-  if (!size) return platform::fail(size.error());
-  platform::Expected<storySample> sample = readStorySampleBytes(path, *size);
-  if (!sample) return platform::fail(sample.error());
-  return decodeSample(std::move(*sample));
+  SampleBytes sample;
+  sample.read(path);
+  if (!sample.status()) return platform::fail(sample.status().error());
+  return decodeSampleText(sample.pieces());
 }
 
-platform::Expected<storySample> readStorySampleBytes(const std::string& path, std::int64_t size) {
-  if (size <= wholeFileLimit) {
-    platform::Expected<std::string> content = platform::readFileUpTo(path, wholeFileLimit);
-    if (!content) return platform::fail(content.error());
-    return storySample{std::move(*content)};
+std::string decodeSampleText(std::span<const std::string_view> pieces) {
+  const std::string_view markers[] = {middleMarker, tailMarker};
+  const bool utf8 = isUtf8Sample(pieces);
+  const bool sampled = pieces.size() > 1;
+  std::size_t bytes = 0;
+  for (std::string_view piece : pieces) bytes += piece.size();
+  std::string text;
+  // GB18030 takes 2 bytes for a Chinese character that UTF-8 writes in 3.
+  text.reserve((utf8 ? bytes : bytes + bytes / 2) + middleMarker.size() + tailMarker.size());
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (k > 0) text.append(markers[k - 1]);
+    if (!utf8) {
+      // The gb18030 text is empty only when the bytes are, so it never falls back to the bytes.
+      appendGb18030Decoded(pieces[k], text);
+    } else {
+      text.append(sampled ? cutUtf8Characters(pieces[k]) : pieces[k]);
+    }
   }
-  platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
-  if (!file) return platform::fail(file.error());
-  return readSamplePieces(size, [&](std::int64_t offset, char* buffer, std::size_t length) {
-    return file->readAt(offset, buffer, length);
-  });
-}
-
-storySample readSamplePieces(std::int64_t size, const positionedRead& readAt) {
-  storySample sample;
-  sample.Sampled = true;
-  std::string& bytes = sample.Bytes;
-  // Room for all three pieces whole, so that each is read in place; the cut comes last.
-  bytes.reserve(headPieceLength + middleMarker.size() + middlePieceLength + tailMarker.size() +
-                tailPieceLength);
-  auto readPiece = [&](std::int64_t offset, std::int64_t length) {
-    const std::size_t start = bytes.size();
-    bytes.resize(start + length);  // within the capacity: no reallocation
-    const std::size_t obtained = readAt(offset, bytes.data() + start, length);
-    bytes.resize(start + obtained);
-    return obtained;
-  };
-  sample.HeadSize = readPiece(0, headPieceLength);
-  bytes.append(middleMarker);
-  sample.MiddleSize = readPiece(size / 2 - middlePieceStartBeforeHalf, middlePieceLength);
-  bytes.append(tailMarker);
-  readPiece(size - tailPieceLength, tailPieceLength);
-  if (bytes.size() > sampleLimit) bytes.resize(sampleLimit);
-  return sample;
+  return text;
 }
 
 }  // namespace library

@@ -1,56 +1,13 @@
 #include "text/utf8.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
+#include "text/byte_kernels.h"
 #include "text/utf8_validation.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+// Counting and cutting a valid text goes by its lead bytes, many a step (kernels::leadsUpTo); a
+// text found invalid up to the cut is stepped through with decodeRune instead.
 namespace text {
-namespace {
-
-// The first n code points of a text, counted as valid UTF-8 counts them: one per byte that is not
-// a continuation byte (80-BF). offset: just after them, before the next such byte (or the end);
-// count: n, or fewer when the text ends first. For a valid text this is exactly the division of
-// decodeRune; the callers check that the text up to offset is valid and otherwise step through
-// it with decodeRune. Byte by byte, and where SSE2 is there (every x86-64) first 16 bytes a step
-// while the count stays within n.
-struct leadCount {
-  size_t offset;
-  size_t count;
-};
-
-leadCount leadsUpTo(std::string_view text, size_t n) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t size = text.size();
-  size_t i = 0, count = 0;
-#ifdef __SSE2__
-  // As signed bytes, continuation bytes are -128 to -65: a lead byte is greater than 0xBF.
-  const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
-  const __m128i one = _mm_set1_epi8(1);
-  for (; i + 16 <= size; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(block, lastContinuation), one);
-    const __m128i sums = _mm_sad_epu8(leads, _mm_setzero_si128());
-    const size_t blockLeads = static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-                              static_cast<size_t>(_mm_extract_epi16(sums, 4));
-    if (count + blockLeads > n) break;
-    count += blockLeads;
-  }
-#endif
-  for (; i < size; ++i) {
-    if ((bytes[i] & 0xC0) == 0x80) continue;
-    if (count == n) break;
-    ++count;
-  }
-  return {i, count};
-}
-
-}  // namespace
 
 DecodedRune decodeRune(std::string_view text, size_t position) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + position;
@@ -109,7 +66,7 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 }
 
 size_t countRunes(std::string_view text) {
-  if (isValidUtf8(text)) return leadsUpTo(text, text.size()).count;
+  if (isValidUtf8(text)) return kernels::leadsUpTo(text, text.size()).Count;
   size_t count = 0;
   for (size_t position = 0; position < text.size(); ++count) {
     position += decodeRune(text, position).length;
@@ -118,8 +75,8 @@ size_t countRunes(std::string_view text) {
 }
 
 size_t byteOffsetOfRune(std::string_view text, size_t n) {
-  const leadCount fast = leadsUpTo(text, n);
-  if (isValidUtf8(text.substr(0, fast.offset))) return fast.offset;
+  const kernels::leadCount fast = kernels::leadsUpTo(text, n);
+  if (isValidUtf8(text.substr(0, fast.Offset))) return fast.Offset;
   size_t position = 0;
   for (size_t count = 0; count < n && position < text.size(); ++count) {
     position += decodeRune(text, position).length;
@@ -128,8 +85,8 @@ size_t byteOffsetOfRune(std::string_view text, size_t n) {
 }
 
 std::string firstRunes(std::string_view text, size_t n) {
-  const leadCount fast = leadsUpTo(text, n);
-  if (isValidUtf8(text.substr(0, fast.offset))) return std::string(text.substr(0, fast.offset));
+  const kernels::leadCount fast = kernels::leadsUpTo(text, n);
+  if (isValidUtf8(text.substr(0, fast.Offset))) return std::string(text.substr(0, fast.Offset));
   std::string out;
   out.reserve(std::min(text.size(), n * 4));
   size_t position = 0;

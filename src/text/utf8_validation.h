@@ -1,24 +1,17 @@
 // Whether a text is valid UTF-8, by the rule of text::decodeRune (utf8.h): strict RFC 3629 (no
-// overlong forms, no surrogates, nothing above U+10FFFF). Callers use isValidUtf8; the two ways
-// it can take are declared too, for the tests that hold each against the obvious decoding.
-// Tested by tests/text/utf8_validation_test.cpp.
+// overlong forms, no surrogates, nothing above U+10FFFF, no sequence cut by the end). Fast enough
+// to run over a whole 700000-byte sample of every file of a scan: it is one of the byte kernels
+// (byte_kernels.h), 32 bytes a step where the processor has AVX2. Tested by
+// tests/text/utf8_validation_test.cpp, each way against the obvious decoding.
 #pragma once
 
 #include <string_view>
 
+#include "text/byte_kernels.h"
+
 namespace text {
 
-// True when the whole text is valid UTF-8. 32 bytes a step where the processor has AVX2.
-bool isValidUtf8(std::string_view text);
-
-// A deterministic automaton over the bytes: one table look-up and one shift per byte. Any
-// processor.
-bool isValidUtf8Portable(std::string_view text);
-
-// True when this build and this processor can run isValidUtf8Vector (x86-64 with AVX2).
-bool vectorUtf8ValidationAvailable();
-
-// 32 bytes at a time with AVX2. Only when vectorUtf8ValidationAvailable().
-bool isValidUtf8Vector(std::string_view text);
+// True when the whole text is valid UTF-8.
+inline bool isValidUtf8(std::string_view text) { return kernels::isValidUtf8(text); }
 
 }  // namespace text

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "library/text_normalizer.h"
 #include "library/text_sample.h"
 #include "library/title.h"
+#include "reference/reference_normalize_text.h"
+#include "reference/reference_text_sample.h"
 #include "temporary_folder.h"
 #include "text/utf8.h"
 
@@ -57,8 +60,8 @@ std::string content(std::size_t size, Encoding encoding, bool airy, std::uint32_
 using SampleReaderTest = TemporaryFolderTest;
 
 // One reader reads files of every kind one after another, large and small, failures between
-// them, and gives each time exactly what readTextSample, then titleFromPath's cut and
-// normalizeText, give for the same file.
+// them, and gives each time exactly what the reference reader, then titleFromPath's cut and the
+// reference normalisation, give for the same file; so do readTextSample and normalizeText.
 TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
   std::vector<std::string> paths;
   auto file = [&](const std::string& name, const std::string& bytes) {
@@ -99,16 +102,54 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const platform::Status status = reader.read(path);
-    const platform::Expected<std::string> sample = readTextSample(path);
+    const platform::Expected<std::string> sample = referenceReadTextSample(path);
+    const platform::Expected<std::string> text = readTextSample(path);
     ASSERT_EQ(status.ok(), sample.ok());
+    ASSERT_EQ(text.ok(), sample.ok());
     if (!sample.ok()) {
       EXPECT_EQ(status.error(), sample.error());
+      EXPECT_EQ(text.error(), sample.error());
       EXPECT_EQ(reader.titleText(), "");
       EXPECT_EQ(reader.normalizedText(), "");
       continue;
     }
+    ASSERT_TRUE(*text == *sample);
+    const std::string normalized = referenceNormalizeText(*sample);
     ASSERT_TRUE(reader.titleText() == text::firstRunes(*sample, titleSampleCodePoints));
-    ASSERT_TRUE(reader.normalizedText() == normalizeText(*sample));
+    ASSERT_TRUE(reader.normalizedText() == normalized);
+    ASSERT_TRUE(normalizeText(*text) == normalized);
+  }
+}
+
+// A file that changed between the stat and the reads: the reads placed by the size taken give
+// what they get, as the reference's do.
+TEST_F(SampleReaderTest, FileChangedSinceItsSizeWasTakenReadsAsTheReference) {
+  struct Case {
+    const char* name;
+    std::size_t actual;
+    std::int64_t taken;
+  };
+  const Case cases[] = {
+      {"grown-past-the-limit.txt", 900000, 100},      // read whole, up to the limit
+      {"grown.txt", 5000, 100},                       // read whole
+      {"shrunk-whole.txt", 100, 5000},
+      {"shrunk-sampled.txt", 500000, 1000000},        // a short middle piece, no tail
+      {"shrunk-below-the-head.txt", 1000, 2000000},   // a short head, nothing else
+      {"grown-sampled.txt", 3000000, 1000000},
+  };
+  SampleBytes bytes;
+  SampleReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeFile(c.name, content(c.actual, Encoding::utf8, false, 12));
+    bytes.read(path, c.taken);
+    const platform::Expected<storySample> expected = referenceReadStorySampleBytes(path, c.taken);
+    ASSERT_TRUE(bytes.status().ok() && expected.ok());
+    EXPECT_EQ(bytes.sampled(), expected->Sampled);
+    const std::string text = referenceDecodeSample(*expected);
+    ASSERT_TRUE(decodeSampleText(bytes.pieces()) == text);
+    ASSERT_TRUE(reader.decode(bytes).ok());
+    ASSERT_TRUE(reader.normalizedText() == referenceNormalizeText(text));
   }
 }
 

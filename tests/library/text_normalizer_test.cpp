@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
-#include <re2/re2.h>
-
-#include "library/text_sample.h"
+#include "library/sample_plan.h"
+#include "reference/reference_normalize_text.h"
 #include "text/utf8.h"
-#include "text/white_space.h"
 
 namespace library {
 namespace {
-
-// The obvious way: every whitespace run replaced by one space with the shared pattern, then cut.
-std::string collapsedAndCut(std::string text, size_t limit) {
-  RE2::GlobalReplace(&text, text::whitespaceRun, " ");
-  return text::firstRunes(text, limit);
-}
 
 std::string normalizedInPieces(const std::vector<std::string>& pieces, size_t limit) {
   size_t total = 0;
@@ -33,7 +25,7 @@ std::string normalizedInPieces(const std::vector<std::string>& pieces, size_t li
 // Random texts of long plain stretches (which go 16 bytes at a time), whitespace runs of every
 // kind, other bytes below 0x21, and characters of every length, cut into random pieces at
 // character boundaries (a run may go on from one piece into the next), with limits from 0 to past
-// the end: the same as the obvious way, and the pieces' way as normalizeText's.
+// the end: the same as the reference, and the pieces' way as normalizeText's.
 TEST(TextNormalizerTest, PiecesAndLimitsAgreeWithCollapsingThenCutting) {
   const std::string characters[] = {"中", "文", "a", "é", "😀", "\u3000", "\v", std::string(1, '\0'),
                                     "\x1F", "!", " ", "\t", "\n", "\r\n", "\f", "  \n\t"};
@@ -58,10 +50,10 @@ TEST(TextNormalizerTest, PiecesAndLimitsAgreeWithCollapsingThenCutting) {
     const size_t codePoints = text::countRunes(text);
     for (size_t limit : {size_t{0}, size_t{1}, codePoints / 3, codePoints / 2, codePoints,
                          codePoints + 1, size_t{80000}}) {
-      ASSERT_EQ(normalizedInPieces(pieces, limit), collapsedAndCut(text, limit))
+      ASSERT_EQ(normalizedInPieces(pieces, limit), referenceNormalizeText(text, limit))
           << "round " << round << ", limit " << limit << ": " << text;
     }
-    ASSERT_EQ(normalizeText(text), collapsedAndCut(text, normalizedTextLimit)) << text;
+    ASSERT_EQ(normalizeText(text), referenceNormalizeText(text)) << text;
   }
 }
 
@@ -74,6 +66,39 @@ TEST(TextNormalizerTest, ReportsWhenFull) {
   EXPECT_FALSE(normalizer.append("x"));
   EXPECT_EQ(normalizer.text(), "a 中");
   EXPECT_EQ(normalizer.codePoints(), 3u);
+}
+
+TEST(NormalizeTextTest, Table) {
+  struct Case {
+    std::string text;
+    std::string normalized;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"\r\n  a\tb", " a b"},
+      {"a\n", "a "},
+      {"\u3000\u3000他推开门。", "\u3000\u3000他推开门。"},  // U+3000 is no ASCII whitespace
+      {"a\v\u00A0b", "a\v\u00A0b"},  // nor vertical tab, nor U+00A0
+      {"a \f\r\n\t b", "a b"},
+      {"head" + std::string(middleMarker) + " middle" + std::string(tailMarker) + "tail",
+       "head [__MIDDLE_SAMPLE__] middle [__TAIL_SAMPLE__] tail"},
+      {"a\xFF" "b", "a\uFFFDb"},  // an invalid byte: one U+FFFD
+      {"\xE4\xB8 x", "\uFFFD\uFFFD x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(normalizeText(c.text), c.normalized) << "text: " << c.text;
+  }
+}
+
+TEST(NormalizeTextTest, CutsAt80000CodePointsAfterCollapsing) {
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += "中  ";  // 2 code points each once collapsed
+  const std::string normalized = normalizeText(text);
+  EXPECT_EQ(text::countRunes(normalized), 80000u);
+  EXPECT_EQ(normalized.substr(0, 8), "中 中 ");
+  EXPECT_EQ(normalized.substr(normalized.size() - 4), "中 ");
+
+  EXPECT_EQ(normalizeText(std::string(80001, '\xFF')).size(), 80000u * 3);
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "library/sample_bytes.h"
 #include "library/text_sample.h"
 #include "temporary_folder.h"
 
@@ -27,12 +29,17 @@ TEST_F(TextSamplePosixTest, FailureTexts) {
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error(), "stat " + missing + ": No such file or directory");
 
-  platform::Expected<storySample> sample = readStorySampleBytes(missing, 100);
-  ASSERT_FALSE(sample.ok());
-  EXPECT_EQ(sample.error(), "open " + missing + ": No such file or directory");
-  sample = readStorySampleBytes(missing, 800000);
-  ASSERT_FALSE(sample.ok());
-  EXPECT_EQ(sample.error(), "open " + missing + ": No such file or directory");
+  // Gone after its size was taken: whole or sampled, the open fails.
+  SampleBytes sample;
+  for (std::int64_t size : {100, 800000}) {
+    sample.read(missing, size);
+    ASSERT_FALSE(sample.status().ok());
+    EXPECT_EQ(sample.status().error(), "open " + missing + ": No such file or directory");
+    EXPECT_EQ(sample.size(), size);
+  }
+  sample.read(missing);
+  EXPECT_EQ(sample.status().error(), "stat " + missing + ": No such file or directory");
+  EXPECT_EQ(sample.size(), 0);
 
   const std::string folder = pathOf("folder.txt");
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "library/sample_bytes.h"
 #include "temporary_folder.h"
-#include "text/utf8.h"
 #include "text/utf8_validation.h"
 
 namespace library {
@@ -41,10 +41,11 @@ TEST_F(TextSampleTest, EmptyFileAndMarkOnly) {
 TEST_F(TextSampleTest, FileOfTheWholeFileLimitIsReadWhole) {
   const std::string content = positionedContent(700000);
   const std::string path = writeFile("limit.txt", content);
-  platform::Expected<storySample> sample = readStorySampleBytes(path, 700000);
-  ASSERT_TRUE(sample.ok()) << sample.error();
-  EXPECT_FALSE(sample->Sampled);
-  EXPECT_TRUE(sample->Bytes == content);
+  SampleBytes sample;
+  sample.read(path);
+  ASSERT_TRUE(sample.status().ok()) << sample.status().error();
+  EXPECT_FALSE(sample.sampled());
+  EXPECT_TRUE(sample.pieces()[0] == content);
   platform::Expected<std::string> text = readTextSample(path);
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_TRUE(*text == content);
@@ -72,50 +73,21 @@ TEST_F(TextSampleTest, LargeFileIsThreePiecesCutTo700000Bytes) {
   const std::size_t size = 1500001;
   const std::string content = positionedContent(size);
   const std::string path = writeFile("large.txt", content);
-  platform::Expected<storySample> sample = readStorySampleBytes(path, size);
-  ASSERT_TRUE(sample.ok()) << sample.error();
-  EXPECT_TRUE(sample->Sampled);
-  EXPECT_EQ(sample->HeadSize, 320000u);
-  EXPECT_EQ(sample->MiddleSize, 220000u);
-  const std::string expected = joined(content.substr(0, 320000),
-                                      content.substr(size / 2 - 120000, 220000),
-                                      content.substr(size - 160000, 160000 - 40));
-  ASSERT_EQ(sample->Bytes.size(), 700000u);
-  EXPECT_TRUE(sample->Bytes == expected);
-  EXPECT_EQ(sample->Bytes.find(content.substr(size - 40)), std::string::npos);
+  SampleBytes sample;
+  sample.read(path);
+  ASSERT_TRUE(sample.status().ok()) << sample.status().error();
+  ASSERT_TRUE(sample.sampled());
+  EXPECT_EQ(sample.size(), static_cast<std::int64_t>(size));
+  EXPECT_TRUE(sample.pieces()[0] == content.substr(0, 320000));
+  EXPECT_TRUE(sample.pieces()[1] == content.substr(size / 2 - 120000, 220000));
+  EXPECT_TRUE(sample.pieces()[2] == content.substr(size - 160000, 160000 - 40));
 
   platform::Expected<std::string> text = readTextSample(path);
   ASSERT_TRUE(text.ok()) << text.error();
-  EXPECT_TRUE(*text == expected);
-}
-
-TEST_F(TextSampleTest, ReadsAreThreeIntoOneBufferReservedOnce) {
-  struct Call {
-    std::int64_t offset;
-    std::size_t length;
-    const char* buffer;
-  };
-  const std::int64_t size = 5000000;
-  std::vector<Call> calls;
-  storySample sample = readSamplePieces(size, [&](std::int64_t offset, char* buffer,
-                                                  std::size_t length) -> std::size_t {
-    calls.push_back({offset, length, buffer});
-    std::fill(buffer, buffer + length, 'x');
-    return length;
-  });
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].offset, 0);
-  EXPECT_EQ(calls[0].length, 320000u);
-  EXPECT_EQ(calls[1].offset, size / 2 - 120000);
-  EXPECT_EQ(calls[1].length, 220000u);
-  EXPECT_EQ(calls[2].offset, size - 160000);
-  EXPECT_EQ(calls[2].length, 160000u);
-  // Each piece was read in its place in the final buffer: nothing was copied or reallocated.
-  const char* base = sample.Bytes.data();
-  EXPECT_EQ(calls[0].buffer, base);
-  EXPECT_EQ(calls[1].buffer, base + 320000 + middleMarker.size());
-  EXPECT_EQ(calls[2].buffer, base + 320000 + middleMarker.size() + 220000 + tailMarker.size());
-  EXPECT_EQ(sample.Bytes.size(), 700000u);
+  ASSERT_EQ(text->size(), 700000u);
+  EXPECT_TRUE(*text == joined(content.substr(0, 320000), content.substr(size / 2 - 120000, 220000),
+                              content.substr(size - 160000, 160000 - 40)));
+  EXPECT_EQ(text->find(content.substr(size - 40)), std::string::npos);
 }
 
 TEST_F(TextSampleTest, ShortReadsGiveWhatTheyGot) {
@@ -123,20 +95,26 @@ TEST_F(TextSampleTest, ShortReadsGiveWhatTheyGot) {
   // 120000 bytes, the tail (at 840000) none; both markers are written all the same.
   const std::string content = positionedContent(500000);
   const std::string path = writeFile("shrunk.txt", content);
-  platform::Expected<storySample> sample = readStorySampleBytes(path, 1000000);
-  ASSERT_TRUE(sample.ok()) << sample.error();
-  EXPECT_TRUE(sample->Bytes == joined(content.substr(0, 320000), content.substr(380000), ""));
-  EXPECT_EQ(sample->MiddleSize, 120000u);
+  SampleBytes sample;
+  sample.read(path, 1000000);
+  ASSERT_TRUE(sample.status().ok()) << sample.status().error();
+  ASSERT_TRUE(sample.sampled());
+  EXPECT_TRUE(sample.pieces()[0] == content.substr(0, 320000));
+  EXPECT_TRUE(sample.pieces()[1] == content.substr(380000));
+  EXPECT_EQ(sample.pieces()[2], "");
+  EXPECT_TRUE(decodeSampleText(sample.pieces()) ==
+              joined(content.substr(0, 320000), content.substr(380000), ""));
 }
 
 TEST_F(TextSampleTest, WholeFileReadStopsAtTheLimit) {
   // The size was taken before the file grew past the limit.
   const std::string content = positionedContent(900000);
   const std::string path = writeFile("grown.txt", content);
-  platform::Expected<storySample> sample = readStorySampleBytes(path, 100);
-  ASSERT_TRUE(sample.ok()) << sample.error();
-  EXPECT_FALSE(sample->Sampled);
-  EXPECT_TRUE(sample->Bytes == content.substr(0, 700000));
+  SampleBytes sample;
+  sample.read(path, 100);
+  ASSERT_TRUE(sample.status().ok()) << sample.status().error();
+  EXPECT_FALSE(sample.sampled());
+  EXPECT_TRUE(sample.pieces()[0] == content.substr(0, 700000));
 }
 
 TEST_F(TextSampleTest, EncodingsOfWholeFiles) {
@@ -168,39 +146,6 @@ TEST_F(TextSampleTest, Utf16FileGoesThroughGb18030) {
   EXPECT_TRUE(text::isValidUtf8(*text));
   EXPECT_EQ(text->substr(0, 3), "\xEF\xBF\xBD");  // 0xFF decodes to U+FFFD
   EXPECT_NE(text->find(std::string("\0N", 2)), std::string::npos);  // 00 and 4E are ASCII
-}
-
-TEST(NormalizeTextTest, Table) {
-  struct Case {
-    std::string text;
-    std::string normalized;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"\r\n  a\tb", " a b"},
-      {"a\n", "a "},
-      {"\u3000\u3000他推开门。", "\u3000\u3000他推开门。"},  // U+3000 is no ASCII whitespace
-      {"a\v\u00A0b", "a\v\u00A0b"},  // nor vertical tab, nor U+00A0
-      {"a \f\r\n\t b", "a b"},
-      {"head" + std::string(middleMarker) + " middle" + std::string(tailMarker) + "tail",
-       "head [__MIDDLE_SAMPLE__] middle [__TAIL_SAMPLE__] tail"},
-      {"a\xFF" "b", "a\uFFFDb"},  // an invalid byte: one U+FFFD
-      {"\xE4\xB8 x", "\uFFFD\uFFFD x"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(normalizeText(c.text), c.normalized) << "text: " << c.text;
-  }
-}
-
-TEST(NormalizeTextTest, CutsAt80000CodePointsAfterCollapsing) {
-  std::string text;
-  for (int i = 0; i < 50000; ++i) text += "中  ";  // 2 code points each once collapsed
-  const std::string normalized = normalizeText(text);
-  EXPECT_EQ(text::countRunes(normalized), 80000u);
-  EXPECT_EQ(normalized.substr(0, 8), "中 中 ");
-  EXPECT_EQ(normalized.substr(normalized.size() - 4), "中 ");
-
-  EXPECT_EQ(normalizeText(std::string(80001, '\xFF')).size(), 80000u * 3);
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ struct Way {
   bool (*validate)(std::string_view);
 };
 
+// The portable twin and this processor's kernel (AVX2 where it has it), each on its own.
 std::vector<Way> ways() {
-  std::vector<Way> out = {{"portable", isValidUtf8Portable}, {"isValidUtf8", isValidUtf8}};
-  if (vectorUtf8ValidationAvailable()) out.push_back({"vector", isValidUtf8Vector});
-  return out;
+  return {{"portable", kernels::portable::isValidUtf8},
+          {kernels::instructionSet(), kernels::isValidUtf8}};
 }
 
 using testsupport::hex;

@@ -1,4 +1,4 @@
-#include "library/text_decode.h"
+#include "library/sample_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/gb18030_decoder.h"
+#include "library/sample_plan.h"
 #include "library/text_sample.h"
 #include "text/utf8_validation.h"
 
@@ -72,7 +73,32 @@ TEST(CutUtf8CharactersTest, Table) {
   }
 }
 
-std::string decodeWhole(std::string bytes) { return decodeSample(storySample{std::move(bytes)}); }
+// The pieces of a file held in memory, placed and cut by the plan as SampleBytes places and cuts
+// them on disk; `obtainable` bytes of it can be read (fewer than its size: it shrank after its
+// size was taken).
+std::vector<std::string_view> piecesOf(std::string_view file, std::int64_t size,
+                                       std::size_t obtainable) {
+  const samplePlan plan = planSample(size);
+  const std::string_view readable = file.substr(0, obtainable);
+  std::vector<std::string_view> pieces;
+  for (std::size_t k = 0; k < plan.Count; ++k) {
+    const auto offset = static_cast<std::size_t>(std::max<std::int64_t>(plan.Pieces[k].Offset, 0));
+    pieces.push_back(offset < readable.size() ? readable.substr(offset, plan.Pieces[k].Length)
+                                              : std::string_view());
+  }
+  if (plan.sampled()) {
+    pieces[2] = pieces[2].substr(0, keptTailLength(pieces[0].size(), pieces[1].size(),
+                                                   pieces[2].size()));
+  }
+  pieces[0].remove_prefix(byteOrderMarkLength(pieces[0]));
+  return pieces;
+}
+
+std::vector<std::string_view> piecesOf(std::string_view file) {
+  return piecesOf(file, static_cast<std::int64_t>(file.size()), file.size());
+}
+
+std::string decodeWhole(const std::string& bytes) { return decodeSampleText(piecesOf(bytes)); }
 
 TEST(DecodeSampleTest, WholeFiles) {
   struct Case {
@@ -115,19 +141,7 @@ TEST(DecodeSampleTest, Utf16GoesThroughGb18030) {
 //----------------------------------------------------------------------------------------------
 // Sampled files, in memory: the pieces are cut where the sampling puts them.
 
-positionedRead readerOf(const std::string& file) {
-  return [&file](std::int64_t offset, char* buffer, std::size_t length) -> std::size_t {
-    const auto start = static_cast<std::size_t>(std::max<std::int64_t>(offset, 0));
-    if (start >= file.size()) return 0;
-    const std::size_t count = std::min(length, file.size() - start);
-    std::memcpy(buffer, file.data() + start, count);
-    return count;
-  };
-}
-
-std::string decodeSampled(const std::string& file) {
-  return decodeSample(readSamplePieces(static_cast<std::int64_t>(file.size()), readerOf(file)));
-}
+std::string decodeSampled(const std::string& file) { return decodeSampleText(piecesOf(file)); }
 
 // A deterministic novel of at least size bytes, in characters of every UTF-8 length, mostly
 // Chinese, with line breaks. With its GB18030 form when gb18030 is set (no 2-byte UTF-8 then).
@@ -281,15 +295,10 @@ TEST(DecodeSampleTest, Utf8ErrorInsideAPieceMeansGb18030) {
 // Short reads: the pieces are what they are, the markers always there.
 TEST(DecodeSampleTest, ShortPieces) {
   const std::string file = "\xEF\xBB\xBF" "abc\xE4\xB8";
-  storySample sample = readSamplePieces(1000000, readerOf(file));
-  EXPECT_EQ(sample.HeadSize, file.size());
-  EXPECT_EQ(sample.MiddleSize, 0u);
-  EXPECT_EQ(decodeSample(sample), "abc" + std::string(middleMarker) + std::string(tailMarker));
-
-  sample = readSamplePieces(1000000, [](std::int64_t, char*, std::size_t) -> std::size_t {
-    return 0;
-  });
-  EXPECT_EQ(decodeSample(sample), std::string(middleMarker) + std::string(tailMarker));
+  EXPECT_EQ(decodeSampleText(piecesOf(file, 1000000, file.size())),
+            "abc" + std::string(middleMarker) + std::string(tailMarker));
+  EXPECT_EQ(decodeSampleText(piecesOf(file, 1000000, 0)),
+            std::string(middleMarker) + std::string(tailMarker));
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
-// UTF-8 validation fast enough to run over a whole 700000-byte sample of every file of a scan.
-// The guarantee of both ways is that of text::decodeRune: strict RFC 3629 (no overlong forms, no
-// surrogates, nothing above U+10FFFF, no sequence cut by the end). Tested by
-// tests/text/utf8_validation_test.cpp against decodeRune on every short sequence and on random
-// texts, each way on its own.
+// The byte kernels of x86-64 processors. SSE2 is part of x86-64, so the lead count and the plain
+// copy use it unconditionally; AVX2 is not, so the validation takes it only where the processor
+// has it (asked once, at the first call) and the portable twin elsewhere. Each kernel ends where
+// its twin would, byte for byte: the vector steps go as far as they safely can, and the twin's
+// byte loop finishes.
 //
-// Portable: the shift-based automaton (after Per Vognsen's "shift-based DFAs"). The nine states
-// of a UTF-8 decoder are numbered as multiples of 6 below 64, and each byte value has one 64-bit
-// row holding, at bit s, the 6-bit number of the state that follows state s. One step is then a
-// table look-up and a shift, with no branch. Runs of eight ASCII bytes are skipped at once.
+// Lead count and plain copy: as signed bytes, continuation bytes are -128 to -65, so a byte that
+// leads a code point is one greater than 0xBF, and the leads of a block are summed with
+// _mm_sad_epu8. A byte below 0x21 is one whose minimum with 0x20 is itself.
 //
-// Vector: John Keiser and Daniel Lemire's lookup algorithm ("Validating UTF-8 in less than one
+// Validation: John Keiser and Daniel Lemire's lookup algorithm ("Validating UTF-8 in less than one
 // instruction per byte", Software: Practice and Experience 51(5), 2021), with AVX2 and 32 bytes a
 // step. Three 16-entry tables, looked up by the high and low nibble of each byte's predecessor and
 // the high nibble of the byte itself, give bits of the errors that this pair of bytes can show;
@@ -19,107 +18,48 @@
 // after the 32 before them, and a sequence cut by the end is told by its lead byte among the last
 // three; shorter texts go the portable way. Nothing is copied to the stack, whose alignment to 32
 // bytes cannot be counted on everywhere (Windows x64).
-#include "text/utf8_validation.h"
+#include "text/byte_kernels.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
-#include "text/utf8.h"
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define MORVANE_UTF8_AVX2 1
-#include <immintrin.h>
-#endif
-
-namespace text {
+namespace text::kernels {
 namespace {
 
 //---------------------------------------------------------------------------------------------
-// Portable
+// SSE2
 
-enum dfaState : unsigned {
-  accept = 0,
-  error = 6,
-  oneMore = 12,        // needs one continuation byte 80-BF
-  twoMore = 18,        // needs two
-  threeMore = 24,      // needs three
-  afterE0 = 30,        // needs A0-BF, then one more
-  afterED = 36,        // needs 80-9F, then one more
-  afterF0 = 42,        // needs 90-BF, then two more
-  afterF4 = 48,        // needs 80-8F, then two more
-};
-
-// The state that follows `state` on `byte`.
-constexpr dfaState nextState(dfaState state, unsigned byte) {
-  const bool continuation = byte >= 0x80 && byte <= 0xBF;
-  switch (state) {
-    case accept:
-      if (byte < 0x80) return accept;
-      if (byte >= 0xC2 && byte <= 0xDF) return oneMore;
-      if (byte == 0xE0) return afterE0;
-      if (byte == 0xED) return afterED;
-      if (byte >= 0xE1 && byte <= 0xEF) return twoMore;
-      if (byte == 0xF0) return afterF0;
-      if (byte == 0xF4) return afterF4;
-      if (byte >= 0xF1 && byte <= 0xF3) return threeMore;
-      return error;
-    case oneMore: return continuation ? accept : error;
-    case twoMore: return continuation ? oneMore : error;
-    case threeMore: return continuation ? twoMore : error;
-    case afterE0: return byte >= 0xA0 && byte <= 0xBF ? oneMore : error;
-    case afterED: return byte >= 0x80 && byte <= 0x9F ? oneMore : error;
-    case afterF0: return byte >= 0x90 && byte <= 0xBF ? twoMore : error;
-    case afterF4: return byte >= 0x80 && byte <= 0x8F ? twoMore : error;
-    default: return error;
-  }
+// 1 for each lead byte of a block, 0 for each continuation byte.
+inline __m128i leadBytes(__m128i block) {
+  const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
+  return _mm_and_si128(_mm_cmpgt_epi8(block, lastContinuation), _mm_set1_epi8(1));
 }
 
-constexpr std::array<std::uint64_t, 256> dfaRows = [] {
-  std::array<std::uint64_t, 256> rows{};
-  constexpr dfaState states[] = {accept,  error,   oneMore, twoMore, threeMore,
-                                 afterE0, afterED, afterF0, afterF4};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    for (dfaState state : states) {
-      rows[byte] |= std::uint64_t{nextState(state, byte)} << state;
-    }
+// The sum of the 16 bytes of a block of ones and zeros.
+inline std::size_t sumOfBytes(__m128i leads) {
+  const __m128i sums = _mm_sad_epu8(leads, _mm_setzero_si128());
+  return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+}
+
+// prefixMasks[n]: 0xFF in the first n bytes.
+alignas(16) constexpr std::array<std::array<unsigned char, 16>, 17> prefixMasks = [] {
+  std::array<std::array<unsigned char, 16>, 17> masks{};
+  for (std::size_t n = 0; n <= 16; ++n) {
+    for (std::size_t b = 0; b < n; ++b) masks[n][b] = 0xFF;
   }
-  return rows;
+  return masks;
 }();
 
-bool allAscii(const unsigned char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return (word & 0x8080808080808080u) == 0;
-}
-
-}  // namespace
-
-bool isValidUtf8Portable(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::uint64_t state = accept;
-  std::size_t i = 0;
-  while (i < size) {
-    if (state == accept && i + 8 <= size && allAscii(bytes + i)) {  // state: low 6 bits only
-      i += 8;
-      continue;
-    }
-    // A stretch without the ASCII test; the shift takes only the low 6 bits of the state.
-    const std::size_t end = size - i > 64 ? i + 64 : size;
-    for (; i < end; ++i) state = dfaRows[bytes[i]] >> (state & 63);
-    state &= 63;
-    if (state == error) return false;
-  }
-  return state == accept;
+inline __m128i firstBytesMask(std::size_t n) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(&prefixMasks[n]));
 }
 
 //---------------------------------------------------------------------------------------------
-// Vector
-
-#ifdef MORVANE_UTF8_AVX2
-
-namespace {
+// AVX2
 
 constexpr std::uint8_t tooShort = 1 << 0;      // a lead byte or ASCII, then a lead byte or ASCII
 constexpr std::uint8_t tooLong = 1 << 1;       // ASCII, then a continuation
@@ -212,7 +152,7 @@ __attribute__((target("avx2"))) inline __m256i blockErrors(__m256i input, __m256
 __attribute__((target("avx2"))) bool validateAvx2(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  if (size < 64) return isValidUtf8Portable(text);
+  if (size < 64) return portable::isValidUtf8(text);
   __m256i errors = _mm256_setzero_si256();
   __m256i previous = _mm256_setzero_si256();
   const std::size_t wholeBlocks = size - size % 32;
@@ -239,24 +179,84 @@ __attribute__((target("avx2"))) bool validateAvx2(std::string_view text) {
 
 }  // namespace
 
-bool vectorUtf8ValidationAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available;
+leadCount leadsUpTo(std::string_view text, std::size_t n) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = 0, count = 0;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const std::size_t blockLeads = sumOfBytes(leadBytes(block));
+    if (count + blockLeads > n) break;
+    count += blockLeads;
+  }
+  for (; i < size; ++i) {  // the twin's loop, here so that short texts pay no call
+    if ((bytes[i] & 0xC0) == 0x80) continue;
+    if (count == n) break;
+    ++count;
+  }
+  return {i, count};
 }
 
-bool isValidUtf8Vector(std::string_view text) { return validateAvx2(text); }
-
-#else
-
-bool vectorUtf8ValidationAvailable() { return false; }
-
-bool isValidUtf8Vector(std::string_view text) { return isValidUtf8Portable(text); }
-
-#endif
+plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  const __m128i spaceOrBelow = _mm_set1_epi8(0x20);
+  const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
+  const __m128i one = _mm_set1_epi8(1);
+  std::size_t i = 0, codePoints = 0;
+  // While the room is at least as many code points as there are bytes left to copy, 32 bytes a
+  // step, their code points summed in a vector and counted once at the end.
+  const std::size_t unlimited = std::min(size, room);
+  __m128i leadSums = _mm_setzero_si128();
+  for (; i + 32 <= unlimited; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
+    const __m128i low = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, spaceOrBelow), a),
+                                     _mm_cmpeq_epi8(_mm_min_epu8(b, spaceOrBelow), b));
+    if (_mm_movemask_epi8(low) != 0) break;
+    const __m128i leads = _mm_add_epi8(_mm_and_si128(_mm_cmpgt_epi8(a, lastContinuation), one),
+                                       _mm_and_si128(_mm_cmpgt_epi8(b, lastContinuation), one));
+    leadSums = _mm_add_epi64(leadSums, _mm_sad_epu8(leads, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), b);
+  }
+  if (i > 0) {
+    codePoints = static_cast<std::size_t>(_mm_cvtsi128_si64(leadSums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(leadSums, leadSums)));
+  }
+  // Then 16 at a time, each block counted before it is taken, up to its first byte below 0x21.
+  while (i + 16 <= size) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, spaceOrBelow), block));
+    const std::size_t plain = low == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(low));
+    const std::size_t count = sumOfBytes(_mm_and_si128(leadBytes(block), firstBytesMask(plain)));
+    if (codePoints + count > room) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+    codePoints += count;
+    i += plain;
+    if (plain < 16) return {i, codePoints};
+  }
+  // The last bytes, or the block that would pass the room: the twin's byte loop.
+  for (; i < size; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte < 0x21) break;
+    if ((byte & 0xC0) != 0x80) {
+      if (codePoints == room) break;
+      ++codePoints;
+    }
+    out[i] = static_cast<char>(byte);
+  }
+  return {i, codePoints};
+}
 
 bool isValidUtf8(std::string_view text) {
-  static const bool vector = vectorUtf8ValidationAvailable();
-  return vector ? isValidUtf8Vector(text) : isValidUtf8Portable(text);
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? validateAvx2(text) : portable::isValidUtf8(text);
 }
 
-}  // namespace text
+const char* instructionSet() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? "SSE2, AVX2" : "SSE2";
+}
+
+}  // namespace text::kernels

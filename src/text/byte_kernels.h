@@ -1,0 +1,62 @@
+// The seam of processor-specific code: the byte loops that the scan runs over every sample, each
+// with a version that takes many bytes a step with the processor's vector instructions and a
+// portable twin that gives exactly the same answer for every input, as src/platform/ is the seam
+// of the operating system:
+// - byte_kernels_portable.cpp: the twins, a byte (or eight) a step. Compiled in every build.
+// - byte_kernels_x86_64.cpp: x86-64 builds. SSE2, which every x86-64 processor has, for the lead
+//   count and the plain copy; AVX2 for the validation where the processor has it, chosen once
+//   at run time.
+// - byte_kernels_generic.cpp: builds for every other processor: the twins.
+// CMake picks one of the last two (src/text/CMakeLists.txt); nothing else in the product names an
+// instruction set. Tested by tests/text/byte_kernels_test.cpp and, for the validation,
+// tests/text/utf8_validation_test.cpp: each runs this processor's kernels and their twins on the
+// same tables and random texts.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace text::kernels {
+
+// The first n code points of a text, counted as valid UTF-8 counts them: one per byte that is not
+// a continuation byte (80-BF). Offset: just after them, before the next such byte (or the end);
+// Count: n, or fewer when the text ends first. For a valid text this is the division of
+// text::decodeRune; callers check validity themselves.
+struct leadCount {
+  std::size_t Offset;
+  std::size_t Count;
+};
+
+// Of a text's start, what copyPlainBytes copied: its bytes and their code points.
+struct plainCopy {
+  std::size_t Bytes;
+  std::size_t CodePoints;
+};
+
+// copyPlainBytes may write this many bytes past those it copies.
+inline constexpr std::size_t plainCopySlack = 15;
+
+// Each of these is this processor's way (see above); the twins of the same names follow.
+
+leadCount leadsUpTo(std::string_view text, std::size_t n);
+
+// Copies to `out` the bytes at the start of `text` that come before its first byte below 0x21
+// (every ASCII whitespace byte is one), and before the first lead byte (a byte that is not a
+// continuation byte) past `room` code points: the plain stretch that a whitespace collapse keeps
+// as it is. Exact for valid UTF-8. May write up to plainCopySlack bytes past what it copies.
+plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
+
+// True when the whole text is strict UTF-8 (RFC 3629), by the rule of text::decodeRune.
+bool isValidUtf8(std::string_view text);
+
+// The instructions this processor's kernels use, such as "SSE2, AVX2", or "portable".
+const char* instructionSet();
+
+namespace portable {
+
+leadCount leadsUpTo(std::string_view text, std::size_t n);
+plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
+bool isValidUtf8(std::string_view text);
+
+}  // namespace portable
+}  // namespace text::kernels

@@ -1,0 +1,77 @@
+#include "reference/reference_text_sample.h"
+
+#include <string_view>
+
+#include "library/gb18030_decoder.h"
+#include "library/sample_encoding.h"
+#include "library/sample_plan.h"
+#include "platform/file_read.h"
+#include "text/utf8_validation.h"
+
+namespace library {
+
+platform::Expected<std::string> referenceReadTextSample(const std::string& path) {
+  const platform::Expected<std::int64_t> size = platform::fileSize(path);
+  if (!size) return platform::fail(size.error());
+  const platform::Expected<storySample> sample = referenceReadStorySampleBytes(path, *size);
+  if (!sample) return platform::fail(sample.error());
+  return referenceDecodeSample(*sample);
+}
+
+platform::Expected<storySample> referenceReadStorySampleBytes(const std::string& path,
+                                                             std::int64_t size) {
+  const samplePlan plan = planSample(size);
+  if (!plan.sampled()) {
+    platform::Expected<std::string> content = platform::readFileUpTo(path, plan.Pieces[0].Length);
+    if (!content) return platform::fail(content.error());
+    return storySample{std::move(*content)};
+  }
+  platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
+  if (!file) return platform::fail(file.error());
+  return referenceReadSamplePieces(size, [&](std::int64_t offset, char* buffer, std::size_t length) {
+    return file->readAt(offset, buffer, length);
+  });
+}
+
+storySample referenceReadSamplePieces(std::int64_t size, const positionedRead& readAt) {
+  const samplePlan plan = planSample(size);
+  auto readPiece = [&](const samplePiece& piece) {
+    std::string bytes(piece.Length, '\0');
+    bytes.resize(readAt(piece.Offset, bytes.data(), piece.Length));
+    return bytes;
+  };
+  const std::string head = readPiece(plan.Pieces[0]);
+  const std::string middle = readPiece(plan.Pieces[1]);
+  const std::string tail = readPiece(plan.Pieces[2]);
+  storySample sample;
+  sample.Sampled = true;
+  sample.HeadSize = head.size();
+  sample.MiddleSize = middle.size();
+  sample.Bytes = head + std::string(middleMarker) + middle + std::string(tailMarker) +
+                 tail.substr(0, keptTailLength(head.size(), middle.size(), tail.size()));
+  return sample;
+}
+
+std::string referenceDecodeSample(const storySample& sample) {
+  const std::string_view all = sample.Bytes;
+  const std::size_t headSize = sample.Sampled ? sample.HeadSize : all.size();
+  const std::size_t mark = byteOrderMarkLength(all.substr(0, headSize));
+  if (!sample.Sampled) {
+    const std::string_view rest = all.substr(mark);
+    return text::isValidUtf8(rest) ? std::string(rest) : decodeGb18030(rest);
+  }
+  const std::size_t middleStart = sample.HeadSize + middleMarker.size();
+  const std::size_t tailStart = middleStart + sample.MiddleSize + tailMarker.size();
+  const std::string_view pieces[3] = {all.substr(mark, sample.HeadSize - mark),
+                                      all.substr(middleStart, sample.MiddleSize),
+                                      all.substr(tailStart)};
+  bool utf8 = true;
+  for (std::string_view piece : pieces) utf8 = utf8 && text::isValidUtf8(cutUtf8Characters(piece));
+  auto decoded = [&](std::string_view piece) {
+    return utf8 ? std::string(cutUtf8Characters(piece)) : decodeGb18030(piece);
+  };
+  return decoded(pieces[0]) + std::string(middleMarker) + decoded(pieces[1]) +
+         std::string(tailMarker) + decoded(pieces[2]);
+}
+
+}  // namespace library
