@@ -18,7 +18,7 @@
 // Counting, after the passes, over the ends in text order (pass after pass): without overlap it
 // needs, per keyword, only the end of its last counted occurrence, since occurrences of one
 // keyword come in order of their ends; a prefix's counts are the counts before the first end past
-// the prefix, whose end in bytes text::byteOffsetOfRune finds beforehand.
+// the prefix, whose end in bytes text::byteOffsetOfCodePoint finds beforehand.
 //
 // Guarantee: the numbers of counting each keyword by itself with repeated find. Tested by
 // tests/analysis/keyword_matcher_test.cpp: against separate counting on random texts, short and
@@ -239,8 +239,8 @@ void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) 
   out.patterns_ = patterns;
   out.prefixes_ = prefixes;
 
-  // Where each prefix ends, in bytes; text::byteOffsetOfRune divides the text into code points as
-  // decodeRune does.
+  // Where each prefix ends, in bytes; text::byteOffsetOfCodePoint divides the text into code points as
+  // decodeCodePoint does.
   size_t prefixEnds[8];
   std::vector<size_t> manyPrefixEnds;
   size_t* ends = prefixEnds;
@@ -250,7 +250,7 @@ void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) 
   }
   for (size_t prefix = 0, offset = 0, codePoints = 0; prefix < prefixes; ++prefix) {
     const size_t more = prefixCodePoints_[prefix] - codePoints;
-    offset += text::byteOffsetOfRune(text.substr(offset), more);
+    offset += text::byteOffsetOfCodePoint(text.substr(offset), more);
     codePoints = prefixCodePoints_[prefix];
     ends[prefix] = offset;
   }

@@ -5,7 +5,7 @@
 // last one counted (so "奶奶" occurs once in 奶奶奶), and different keywords are counted
 // independently (one 生物计算机 is also one 计算机). Keywords match their exact bytes.
 //
-// The prefixes are given in code points as text::decodeRune divides a text (each byte that is not
+// The prefixes are given in code points as text::decodeCodePoint divides a text (each byte that is not
 // part of a valid sequence is one code point) and an occurrence is within a prefix when it ends
 // within the prefix's bytes. For keywords that are valid UTF-8, as all table keywords are, that is
 // the count in text::firstRunes(text, n).

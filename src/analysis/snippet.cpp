@@ -73,13 +73,13 @@ size_t startOfFirstTerminator(std::string_view text, size_t start) {
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The start of the code point that ends at `end` (> 0), with code points as text::decodeRune
+// The start of the code point that ends at `end` (> 0), with code points as text::decodeCodePoint
 // divides the text, of which `end` is a boundary: a valid sequence that ends there if there is
 // one, else the single byte before it.
 size_t previousCodePoint(std::string_view text, size_t end) {
   size_t lead = end - 1;
   while (lead > 0 && end - lead < 4 && isContinuationByte(text[lead])) --lead;
-  if (lead + 1 < end && text::decodeRune(text, lead).length == end - lead) return lead;
+  if (lead + 1 < end && text::decodeCodePoint(text, lead).Length == end - lead) return lead;
   return end - 1;
 }
 
@@ -96,7 +96,7 @@ std::string cleanContextSnippet(std::string_view text, size_t position, std::str
   const size_t keywordEnd = position + keyword.size();
   size_t end = startOfFirstTerminator(text, keywordEnd);
   if (end == std::string_view::npos) {
-    end = keywordEnd + text::byteOffsetOfRune(text.substr(keywordEnd), codePointsAfterWithoutEnd);
+    end = keywordEnd + text::byteOffsetOfCodePoint(text.substr(keywordEnd), codePointsAfterWithoutEnd);
   }
 
   std::string window(text.substr(start, end - start));
@@ -112,15 +112,15 @@ std::string cleanContextSnippet(std::string_view text, size_t position, std::str
 
   const std::string_view snippet = trimChars(window, snippetTrimSet);
   if (snippet.empty()) return std::string(keyword);
-  if (text::countRunes(snippet) <= maxSnippetCodePoints) return std::string(snippet);
+  if (text::countCodePoints(snippet) <= maxSnippetCodePoints) return std::string(snippet);
 
   // Narrow to 48 code points from 18 before the keyword (or from the start, when it is gone).
   size_t from = 0;
   if (size_t at = snippet.find(keyword); at != std::string_view::npos) {
-    const size_t before = text::countRunes(snippet.substr(0, at));
+    const size_t before = text::countCodePoints(snippet.substr(0, at));
     from = before > codePointsBeforeKeyword ? before - codePointsBeforeKeyword : 0;
   }
-  return text::firstRunes(snippet.substr(text::byteOffsetOfRune(snippet, from)),
+  return text::firstRunes(snippet.substr(text::byteOffsetOfCodePoint(snippet, from)),
                           maxSnippetCodePoints);
 }
 

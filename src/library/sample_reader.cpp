@@ -36,13 +36,13 @@ constexpr std::size_t smallestDecodedPart = 8192;
 // first part when it holds them all, or else copied into `joined`.
 std::string_view firstCodePoints(std::span<const std::string_view> parts, std::size_t n,
                                  std::string& joined) {
-  const std::size_t inFirst = text::byteOffsetOfRune(parts[0], n);
+  const std::size_t inFirst = text::byteOffsetOfCodePoint(parts[0], n);
   if (inFirst < parts[0].size() || parts.size() == 1) return parts[0].substr(0, inFirst);
   joined.clear();
   for (std::string_view part : parts) {
-    const std::string_view taken = part.substr(0, text::byteOffsetOfRune(part, n));
+    const std::string_view taken = part.substr(0, text::byteOffsetOfCodePoint(part, n));
     joined.append(taken);
-    n -= text::countRunes(taken);
+    n -= text::countCodePoints(taken);
     if (n == 0) break;
   }
   return joined;
@@ -111,10 +111,10 @@ void SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
     if (!titleKept) {  // counted only as far as the title reads: a part is long
       keptSize += part.size();
       const std::size_t wanted = titleSampleCodePoints - keptCodePoints;
-      if (text::byteOffsetOfRune(part, wanted) < part.size()) {
+      if (text::byteOffsetOfCodePoint(part, wanted) < part.size()) {
         titleKept = true;
       } else {
-        keptCodePoints += text::countRunes(part);  // at most `wanted`
+        keptCodePoints += text::countCodePoints(part);  // at most `wanted`
         titleKept = keptCodePoints >= titleSampleCodePoints;
       }
     }

@@ -55,7 +55,7 @@ std::string titleLine(std::string_view sample) {
     RE2::GlobalReplace(&line, text::whitespaceRun, "");
     RE2::Replace(&line, titleLabel, "");
     RE2::Replace(&line, leadingSeparators, "");
-    const std::size_t length = text::countRunes(line);
+    const std::size_t length = text::countCodePoints(line);
     if (length >= shortestLineTitle && length <= longestLineTitle &&
         !RE2::PartialMatch(line, chapterHeading)) {
       return line;
@@ -69,7 +69,7 @@ std::string titleLine(std::string_view sample) {
 std::string titleFromPath(std::string_view path, std::string_view sample) {
   std::string name = fileName(path);
   std::string cleaned = cleanedName(name);
-  if (text::countRunes(cleaned) >= shortestNameTitle) return cleaned;
+  if (text::countCodePoints(cleaned) >= shortestNameTitle) return cleaned;
   std::string line = titleLine(sample);
   if (!line.empty()) return line;
   return cleaned.empty() ? name : cleaned;

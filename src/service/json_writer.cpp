@@ -11,15 +11,15 @@ void appendString(std::string& out, std::string_view text) {
   while (position < text.size()) {
     const unsigned char byte = static_cast<unsigned char>(text[position]);
     if (byte >= 0x80) {
-      const text::DecodedRune rune = text::decodeRune(text, position);
-      if (rune.length == 1) {
+      const text::DecodedCodePoint decoded = text::decodeCodePoint(text, position);
+      if (decoded.Length == 1) {
         out.append("\\ufffd");  // one replacement per invalid byte
-      } else if (rune.codePoint == 0x2028 || rune.codePoint == 0x2029) {
-        out.append(rune.codePoint == 0x2028 ? "\\u2028" : "\\u2029");
+      } else if (decoded.CodePoint == 0x2028 || decoded.CodePoint == 0x2029) {
+        out.append(decoded.CodePoint == 0x2028 ? "\\u2028" : "\\u2029");
       } else {
-        out.append(text.substr(position, rune.length));
+        out.append(text.substr(position, decoded.Length));
       }
-      position += rune.length;
+      position += decoded.Length;
       continue;
     }
     switch (byte) {

@@ -21,7 +21,7 @@ namespace text::kernels {
 // The first n code points of a text, counted as valid UTF-8 counts them: one per byte that is not
 // a continuation byte (80-BF). Offset: just after them, before the next such byte (or the end);
 // Count: n, or fewer when the text ends first. For a valid text this is the division of
-// text::decodeRune; callers check validity themselves.
+// text::decodeCodePoint; callers check validity themselves.
 struct leadCount {
   std::size_t Offset;
   std::size_t Count;
@@ -46,7 +46,7 @@ leadCount leadsUpTo(std::string_view text, std::size_t n);
 // as it is. Exact for valid UTF-8. May write up to plainCopySlack bytes past what it copies.
 plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
 
-// True when the whole text is strict UTF-8 (RFC 3629), by the rule of text::decodeRune.
+// True when the whole text is strict UTF-8 (RFC 3629), by the rule of text::decodeCodePoint.
 bool isValidUtf8(std::string_view text);
 
 // The instructions this processor's kernels use, such as "SSE2, AVX2", or "portable".

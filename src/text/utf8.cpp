@@ -6,10 +6,10 @@
 #include "text/utf8_validation.h"
 
 // Counting and cutting a valid text goes by its lead bytes, many a step (kernels::leadsUpTo); a
-// text found invalid up to the cut is stepped through with decodeRune instead.
+// text found invalid up to the cut is stepped through with decodeCodePoint instead.
 namespace text {
 
-DecodedRune decodeRune(std::string_view text, size_t position) {
+DecodedCodePoint decodeCodePoint(std::string_view text, size_t position) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + position;
   const size_t available = text.size() - position;
   const unsigned char lead = bytes[0];
@@ -65,21 +65,21 @@ void appendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
-size_t countRunes(std::string_view text) {
+size_t countCodePoints(std::string_view text) {
   if (isValidUtf8(text)) return kernels::leadsUpTo(text, text.size()).Count;
   size_t count = 0;
   for (size_t position = 0; position < text.size(); ++count) {
-    position += decodeRune(text, position).length;
+    position += decodeCodePoint(text, position).Length;
   }
   return count;
 }
 
-size_t byteOffsetOfRune(std::string_view text, size_t n) {
+size_t byteOffsetOfCodePoint(std::string_view text, size_t n) {
   const kernels::leadCount fast = kernels::leadsUpTo(text, n);
   if (isValidUtf8(text.substr(0, fast.Offset))) return fast.Offset;
   size_t position = 0;
   for (size_t count = 0; count < n && position < text.size(); ++count) {
-    position += decodeRune(text, position).length;
+    position += decodeCodePoint(text, position).Length;
   }
   return position;
 }
@@ -91,13 +91,13 @@ std::string firstRunes(std::string_view text, size_t n) {
   out.reserve(std::min(text.size(), n * 4));
   size_t position = 0;
   for (size_t count = 0; count < n && position < text.size(); ++count) {
-    DecodedRune rune = decodeRune(text, position);
-    if (rune.length == 1 && rune.codePoint == replacementCharacter) {
+    DecodedCodePoint decoded = decodeCodePoint(text, position);
+    if (decoded.Length == 1 && decoded.CodePoint == replacementCharacter) {
       appendUtf8(out, replacementCharacter);
     } else {
-      out.append(text.substr(position, rune.length));
+      out.append(text.substr(position, decoded.Length));
     }
-    position += rune.length;
+    position += decoded.Length;
   }
   return out;
 }

@@ -12,22 +12,22 @@ namespace text {
 
 inline constexpr char32_t replacementCharacter = 0xFFFD;
 
-struct DecodedRune {
-  char32_t codePoint;  // replacementCharacter for an invalid byte
-  size_t length;       // 1 to 4 bytes; 1 for an invalid byte
+struct DecodedCodePoint {
+  char32_t CodePoint;  // replacementCharacter for an invalid byte
+  size_t Length;       // 1 to 4 bytes; 1 for an invalid byte
 };
 
 // Decodes the code point that starts at text[position]; position < text.size().
-DecodedRune decodeRune(std::string_view text, size_t position);
+DecodedCodePoint decodeCodePoint(std::string_view text, size_t position);
 
 // Appends the UTF-8 form of a code point (a surrogate or a value above U+10FFFF appends U+FFFD).
 void appendUtf8(std::string& out, char32_t codePoint);
 
 // The number of code points, each invalid byte counting as one.
-size_t countRunes(std::string_view text);
+size_t countCodePoints(std::string_view text);
 
 // The byte offset just after the first n code points (text.size() when there are fewer).
-size_t byteOffsetOfRune(std::string_view text, size_t n);
+size_t byteOffsetOfCodePoint(std::string_view text, size_t n);
 
 // The first n code points of the text as valid UTF-8, each invalid byte replaced by U+FFFD.
 std::string firstRunes(std::string_view text, size_t n);

@@ -20,10 +20,10 @@ bool isUnicodeWhiteSpace(char32_t c) {
 std::string_view trimUnicodeWhiteSpace(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
-    DecodedRune rune = decodeRune(text, begin);
-    if (rune.length == 1 && static_cast<unsigned char>(text[begin]) >= 0x80) break;  // invalid byte
-    if (!isUnicodeWhiteSpace(rune.codePoint)) break;
-    begin += rune.length;
+    DecodedCodePoint decoded = decodeCodePoint(text, begin);
+    if (decoded.Length == 1 && static_cast<unsigned char>(text[begin]) >= 0x80) break;  // invalid byte
+    if (!isUnicodeWhiteSpace(decoded.CodePoint)) break;
+    begin += decoded.Length;
   }
   size_t end = text.size();
   while (end > begin) {
@@ -33,10 +33,10 @@ std::string_view trimUnicodeWhiteSpace(std::string_view text) {
            (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
       --start;
     }
-    DecodedRune rune = decodeRune(text, start);
-    if (start + rune.length != end) break;  // not a whole valid code point
-    if (rune.length == 1 && static_cast<unsigned char>(text[start]) >= 0x80) break;
-    if (!isUnicodeWhiteSpace(rune.codePoint)) break;
+    DecodedCodePoint decoded = decodeCodePoint(text, start);
+    if (start + decoded.Length != end) break;  // not a whole valid code point
+    if (decoded.Length == 1 && static_cast<unsigned char>(text[start]) >= 0x80) break;
+    if (!isUnicodeWhiteSpace(decoded.CodePoint)) break;
     end = start;
   }
   return text.substr(begin, end - begin);

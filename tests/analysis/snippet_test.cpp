@@ -79,7 +79,7 @@ TEST(SnippetTest, NeverHoldsATerminatorAndIsNeverEmpty) {
       if (position == std::string::npos) continue;
       const std::string snippet = cleanContextSnippet(text, position, keyword);
       ASSERT_FALSE(snippet.empty()) << text;
-      ASSERT_LE(text::countRunes(snippet), 48u) << text;
+      ASSERT_LE(text::countCodePoints(snippet), 48u) << text;
       for (std::string_view end : sentenceEnds) {
         ASSERT_EQ(snippet.find(end), std::string::npos) << snippet << " from " << text;
       }

@@ -25,7 +25,7 @@ inline const std::vector<std::string>& textPieces() {
     std::vector<std::string> out(tableKeywords.begin(), tableKeywords.end());
     for (std::string_view keyword : tableKeywords) {
       // The first code point of each keyword, the rest after it, and its first byte alone.
-      const size_t firstEnd = text::byteOffsetOfRune(keyword, 1);
+      const size_t firstEnd = text::byteOffsetOfCodePoint(keyword, 1);
       out.emplace_back(keyword.substr(0, firstEnd));
       out.emplace_back(keyword.substr(firstEnd == keyword.size() ? 0 : firstEnd));
       out.emplace_back(keyword.substr(0, 1));

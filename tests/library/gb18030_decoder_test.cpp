@@ -89,7 +89,7 @@ TEST(Gb18030DecoderTest, EveryTwoByteSequenceHasACodePoint) {
       const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
       const std::string decoded = decodeGb18030(bytes);
       ASSERT_TRUE(text::isValidUtf8(decoded)) << hex(bytes);
-      ASSERT_EQ(text::countRunes(decoded), 1u) << hex(bytes);
+      ASSERT_EQ(text::countCodePoints(decoded), 1u) << hex(bytes);
       ASSERT_NE(decoded, replacement) << hex(bytes);
     }
   }
@@ -111,8 +111,8 @@ TEST(Gb18030DecoderTest, FourByteSequencesOfTheBmp) {
           const std::string bytes{static_cast<char>(b1), static_cast<char>(b2),
                                   static_cast<char>(b3), static_cast<char>(b4)};
           const std::string decoded = decodeGb18030(bytes);
-          ASSERT_EQ(text::countRunes(decoded), 1u) << hex(bytes);
-          const char32_t codePoint = text::decodeRune(decoded, 0).codePoint;
+          ASSERT_EQ(text::countCodePoints(decoded), 1u) << hex(bytes);
+          const char32_t codePoint = text::decodeCodePoint(decoded, 0).CodePoint;
           ++count;
           if (pointer == 7457) {
             EXPECT_EQ(codePoint, 0xE7C7u);

@@ -47,7 +47,7 @@ TEST(TextNormalizerTest, PiecesAndLimitsAgreeWithCollapsingThenCutting) {
       if (random() % 9 == 0) pieces.emplace_back();
       pieces.back() += part;
     }
-    const size_t codePoints = text::countRunes(text);
+    const size_t codePoints = text::countCodePoints(text);
     for (size_t limit : {size_t{0}, size_t{1}, codePoints / 3, codePoints / 2, codePoints,
                          codePoints + 1, size_t{80000}}) {
       ASSERT_EQ(normalizedInPieces(pieces, limit), referenceNormalizeText(text, limit))
@@ -94,7 +94,7 @@ TEST(NormalizeTextTest, CutsAt80000CodePointsAfterCollapsing) {
   std::string text;
   for (int i = 0; i < 50000; ++i) text += "中  ";  // 2 code points each once collapsed
   const std::string normalized = normalizeText(text);
-  EXPECT_EQ(text::countRunes(normalized), 80000u);
+  EXPECT_EQ(text::countCodePoints(normalized), 80000u);
   EXPECT_EQ(normalized.substr(0, 8), "中 中 ");
   EXPECT_EQ(normalized.substr(normalized.size() - 4), "中 ");
 

@@ -13,7 +13,7 @@ namespace {
 
 using testsupport::hex;
 
-TEST(Utf8Test, DecodeRune) {
+TEST(Utf8Test, DecodeCodePoint) {
   struct Case {
     std::string text;
     char32_t codePoint;
@@ -47,9 +47,9 @@ TEST(Utf8Test, DecodeRune) {
       {"\xF0\x9F\x98" "a", replacementCharacter, 1},
   };
   for (const Case& c : cases) {
-    const DecodedRune rune = decodeRune(c.text, 0);
-    EXPECT_EQ(rune.codePoint, c.codePoint) << hex(c.text);
-    EXPECT_EQ(rune.length, c.length) << hex(c.text);
+    const DecodedCodePoint decoded = decodeCodePoint(c.text, 0);
+    EXPECT_EQ(decoded.CodePoint, c.codePoint) << hex(c.text);
+    EXPECT_EQ(decoded.Length, c.length) << hex(c.text);
   }
 }
 
@@ -66,11 +66,11 @@ TEST(Utf8Test, AppendUtf8) {
 }
 
 TEST(Utf8Test, CountsAndCuts) {
-  EXPECT_EQ(countRunes(""), 0u);
-  EXPECT_EQ(countRunes("a中😀"), 3u);
-  EXPECT_EQ(countRunes("\xE4\xB8"), 2u);  // each invalid byte is one
-  EXPECT_EQ(byteOffsetOfRune("a中😀", 2), 4u);
-  EXPECT_EQ(byteOffsetOfRune("a中😀", 9), 8u);
+  EXPECT_EQ(countCodePoints(""), 0u);
+  EXPECT_EQ(countCodePoints("a中😀"), 3u);
+  EXPECT_EQ(countCodePoints("\xE4\xB8"), 2u);  // each invalid byte is one
+  EXPECT_EQ(byteOffsetOfCodePoint("a中😀", 2), 4u);
+  EXPECT_EQ(byteOffsetOfCodePoint("a中😀", 9), 8u);
 }
 
 TEST(Utf8Test, FirstRunes) {
@@ -96,7 +96,7 @@ TEST(Utf8Test, FirstRunes) {
 }
 
 // Counts and cuts take eight bytes a step where the text is valid; against stepping with
-// decodeRune, on texts valid and not, cut at every count.
+// decodeCodePoint, on texts valid and not, cut at every count.
 TEST(Utf8Test, CountsAndCutsAgreeWithDecodingOnRandomTexts) {
   const std::string pieces[] = {"a", " ", "中", "😀", "é", "\xFF", "\x80", "\xE4\xB8", "文章"};
   std::mt19937 random(8766);
@@ -111,19 +111,19 @@ TEST(Utf8Test, CountsAndCutsAgreeWithDecodingOnRandomTexts) {
     size_t runes = 0;
     std::string expected;  // the first `runes` code points, as firstRunes gives them
     for (size_t position = 0;; ++runes) {
-      ASSERT_EQ(byteOffsetOfRune(text, runes), position) << hex(text) << " n=" << runes;
+      ASSERT_EQ(byteOffsetOfCodePoint(text, runes), position) << hex(text) << " n=" << runes;
       ASSERT_EQ(firstRunes(text, runes), expected) << hex(text) << " n=" << runes;
       if (position == text.size()) break;
-      const DecodedRune rune = decodeRune(text, position);
-      if (rune.length == 1 && static_cast<unsigned char>(text[position]) >= 0x80) {
+      const DecodedCodePoint decoded = decodeCodePoint(text, position);
+      if (decoded.Length == 1 && static_cast<unsigned char>(text[position]) >= 0x80) {
         appendUtf8(expected, replacementCharacter);
       } else {
-        expected.append(text, position, rune.length);
+        expected.append(text, position, decoded.Length);
       }
-      position += rune.length;
+      position += decoded.Length;
     }
-    EXPECT_EQ(countRunes(text), runes) << hex(text);
-    EXPECT_EQ(byteOffsetOfRune(text, runes + 5), text.size());
+    EXPECT_EQ(countCodePoints(text), runes) << hex(text);
+    EXPECT_EQ(byteOffsetOfCodePoint(text, runes + 5), text.size());
   }
 }
 

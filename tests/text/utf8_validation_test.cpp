@@ -17,9 +17,9 @@ namespace {
 bool validByDecoding(std::string_view text) {
   for (size_t position = 0; position < text.size();) {
     const bool ascii = static_cast<unsigned char>(text[position]) < 0x80;
-    const DecodedRune rune = decodeRune(text, position);
-    if (!ascii && rune.length == 1) return false;
-    position += rune.length;
+    const DecodedCodePoint decoded = decodeCodePoint(text, position);
+    if (!ascii && decoded.Length == 1) return false;
+    position += decoded.Length;
   }
   return true;
 }
