@@ -23,62 +23,62 @@ namespace {
 using namespace service;
 
 // A parsed document in the shape the writer produces (no null, integers only).
-struct node {
-  enum { boolean, number, string, array, object } kind;
-  bool truth = false;
-  int64_t integer = 0;
-  std::string text;
-  std::vector<node> items;
-  std::vector<std::pair<std::string, node>> fields;
+struct Node {
+  enum { boolean, number, string, array, object } Kind;
+  bool Truth = false;
+  int64_t Integer = 0;
+  std::string Text;
+  std::vector<Node> Items;
+  std::vector<std::pair<std::string, Node>> Fields;
 
-  bool operator==(const node&) const = default;
+  bool operator==(const Node&) const = default;
 };
 
 // A strict reader of the JSON the writer emits; nullopt on any deviation from RFC 8259.
-class reader {
+class Reader {
  public:
-  explicit reader(std::string_view in) : in_(in) {}
+  explicit Reader(std::string_view in) : in_(in) {}
 
-  std::optional<node> document() {
-    std::optional<node> value = parseValue(0);
+  std::optional<Node> document() {
+    std::optional<Node> value = parseValue(0);
     if (!value || position_ != in_.size()) return std::nullopt;
     return value;
   }
 
  private:
-  std::optional<node> parseValue(int depth) {
+  std::optional<Node> parseValue(int depth) {
     if (depth > 8 || position_ >= in_.size()) return std::nullopt;
     const char c = in_[position_];
     if (c == '"') {
       std::optional<std::string> text = parseString();
       if (!text) return std::nullopt;
-      return node{node::string, false, 0, std::move(*text), {}, {}};
+      return Node{Node::string, false, 0, std::move(*text), {}, {}};
     }
-    if (consume("true")) return node{node::boolean, true, 0, {}, {}, {}};
-    if (consume("false")) return node{node::boolean, false, 0, {}, {}, {}};
+    if (consume("true")) return Node{Node::boolean, true, 0, {}, {}, {}};
+    if (consume("false")) return Node{Node::boolean, false, 0, {}, {}, {}};
     if (c == '[') {
       ++position_;
-      node result{node::array, false, 0, {}, {}, {}};
+      Node result{Node::array, false, 0, {}, {}, {}};
       if (consume("]")) return result;
       do {
-        std::optional<node> item = parseValue(depth + 1);
+        std::optional<Node> item = parseValue(depth + 1);
         if (!item) return std::nullopt;
-        result.items.push_back(std::move(*item));
+        result.Items.push_back(std::move(*item));
       } while (consume(","));
       if (!consume("]")) return std::nullopt;
       return result;
     }
     if (c == '{') {
       ++position_;
-      node result{node::object, false, 0, {}, {}, {}};
+      Node result{Node::object, false, 0, {}, {}, {}};
       if (consume("}")) return result;
       do {
         if (position_ >= in_.size() || in_[position_] != '"') return std::nullopt;
         std::optional<std::string> key = parseString();
         if (!key || !consume(":")) return std::nullopt;
-        std::optional<node> value = parseValue(depth + 1);
+        std::optional<Node> value = parseValue(depth + 1);
         if (!value) return std::nullopt;
-        result.fields.emplace_back(std::move(*key), std::move(*value));
+        result.Fields.emplace_back(std::move(*key), std::move(*value));
       } while (consume(","));
       if (!consume("}")) return std::nullopt;
       return result;
@@ -86,7 +86,7 @@ class reader {
     return parseInteger();
   }
 
-  std::optional<node> parseInteger() {
+  std::optional<Node> parseInteger() {
     const size_t start = position_;
     if (position_ < in_.size() && in_[position_] == '-') ++position_;
     const size_t digits = position_;
@@ -96,7 +96,7 @@ class reader {
     int64_t value = 0;
     auto [end, error] = std::from_chars(in_.data() + start, in_.data() + position_, value);
     if (error != std::errc() || end != in_.data() + position_) return std::nullopt;
-    return node{node::number, false, value, {}, {}, {}};
+    return Node{Node::number, false, value, {}, {}, {}};
   }
 
   std::optional<std::string> parseString() {
@@ -191,31 +191,31 @@ class reader {
   size_t position_ = 0;
 };
 
-node expected(const json::Value& value);
+Node expected(const json::Value& value);
 
-struct expectedNode {
-  node operator()(bool b) const { return node{node::boolean, b, 0, {}, {}, {}}; }
-  node operator()(int64_t v) const { return node{node::number, false, v, {}, {}, {}}; }
-  node operator()(const std::string& s) const {
-    return node{node::string, false, 0, fuzzing::withReplacements(s), {}, {}};
+struct ExpectedNode {
+  Node operator()(bool b) const { return Node{Node::boolean, b, 0, {}, {}, {}}; }
+  Node operator()(int64_t v) const { return Node{Node::number, false, v, {}, {}, {}}; }
+  Node operator()(const std::string& s) const {
+    return Node{Node::string, false, 0, fuzzing::withReplacements(s), {}, {}};
   }
-  node operator()(const json::Array& items) const {
-    node result{node::array, false, 0, {}, {}, {}};
-    for (const json::Value& item : items) result.items.push_back(expected(item));
+  Node operator()(const json::Array& items) const {
+    Node result{Node::array, false, 0, {}, {}, {}};
+    for (const json::Value& item : items) result.Items.push_back(expected(item));
     return result;
   }
   template <class Fields>
-  node operator()(const Fields& fields) const {
-    node result{node::object, false, 0, {}, {}, {}};
+  Node operator()(const Fields& fields) const {
+    Node result{Node::object, false, 0, {}, {}, {}};
     for (const auto& [key, field] : fields) {
-      result.fields.emplace_back(fuzzing::withReplacements(key), expected(field));
+      result.Fields.emplace_back(fuzzing::withReplacements(key), expected(field));
     }
     return result;
   }
 };
 
 // The document a browser must see for a value: its strings with invalid bytes replaced.
-node expected(const json::Value& value) { return std::visit(expectedNode{}, value.data()); }
+Node expected(const json::Value& value) { return std::visit(ExpectedNode{}, value.data()); }
 
 }  // namespace
 
@@ -235,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string_view raw : {"<", ">", "&", "\u2028", "\u2029"}) {
     FUZZ_CHECK(out.find(raw) == std::string::npos);
   }
-  const std::optional<node> document = reader(out).document();
+  const std::optional<Node> document = Reader(out).document();
   FUZZ_CHECK(document.has_value());
   FUZZ_CHECK(*document == expected(value));
   return 0;

@@ -47,10 +47,10 @@ void checkNormalized(std::string_view text) {
 }
 
 // The bytes as the head, middle and tail pieces of a sampled file, cut at thirds.
-library::storySample sampledForm(std::string_view bytes) {
+library::StorySample sampledForm(std::string_view bytes) {
   const size_t first = bytes.size() / 3;
   const size_t second = 2 * bytes.size() / 3;
-  library::storySample sample;
+  library::StorySample sample;
   sample.Sampled = true;
   sample.HeadSize = first;
   sample.MiddleSize = second - first;
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkNormalized(bytes);
 
   // The same bytes as a sampled file.
-  const library::storySample sample = sampledForm(bytes);
+  const library::StorySample sample = sampledForm(bytes);
   const bool ascii = std::all_of(bytes.begin(), bytes.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const std::string sampled = library::referenceDecodeSample(sample);

@@ -60,21 +60,21 @@ constexpr std::array<std::uint8_t, 256> trailColumn = [] {
 
 // The UTF-8 of the code point of each two-byte pointer (every one has a code point, of two or
 // three bytes), with its length: four bytes that the decoder copies at once, from the index.
-struct packedUtf8 {
-  char bytes[3];
-  std::uint8_t length;
+struct PackedUtf8 {
+  char Bytes[3];
+  std::uint8_t Length;
 };
-static_assert(sizeof(packedUtf8) == 4);
+static_assert(sizeof(PackedUtf8) == 4);
 
 // Built on first use (thread-safe), so that no other start-up code can find it empty.
-const std::array<packedUtf8, gb18030IndexSize>& twoByteUtf8() {
-  static const std::array<packedUtf8, gb18030IndexSize> table = [] {
-    std::array<packedUtf8, gb18030IndexSize> packed{};
+const std::array<PackedUtf8, gb18030IndexSize>& twoByteUtf8() {
+  static const std::array<PackedUtf8, gb18030IndexSize> table = [] {
+    std::array<PackedUtf8, gb18030IndexSize> packed{};
     for (std::size_t pointer = 0; pointer < gb18030IndexSize; ++pointer) {
       std::string utf8;
       text::appendUtf8(utf8, gb18030Index[pointer]);
-      std::memcpy(packed[pointer].bytes, utf8.data(), utf8.size());
-      packed[pointer].length = static_cast<std::uint8_t>(utf8.size());
+      std::memcpy(packed[pointer].Bytes, utf8.data(), utf8.size());
+      packed[pointer].Length = static_cast<std::uint8_t>(utf8.size());
     }
     return packed;
   }();
@@ -119,7 +119,7 @@ char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size
                         char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t size = input.size();
-  const packedUtf8* const twoByte = twoByteUtf8().data();
+  const PackedUtf8* const twoByte = twoByteUtf8().data();
   std::size_t i = position;
   const std::size_t pairsEnd = std::min(until, size - (size > 0));  // a trail byte follows
   while (i < until) {
@@ -130,9 +130,9 @@ char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size
       const unsigned lead = bytes[i] - 0x81u;
       const std::uint8_t column = trailColumn[bytes[i + 1]];
       if (lead >= 0x7Eu || column == noColumn) break;
-      const packedUtf8& utf8 = twoByte[lead * 190u + column];
+      const PackedUtf8& utf8 = twoByte[lead * 190u + column];
       std::memcpy(out, &utf8, sizeof utf8);
-      out += utf8.length;
+      out += utf8.Length;
     }
     if (i >= until) break;
     const unsigned char first = bytes[i];

@@ -34,7 +34,7 @@ void SampleBytes::dropPieces() {
 
 platform::Status SampleBytes::readPieces(const std::string& path, std::int64_t size) {
   char* const bytes = buffer_.get();
-  const samplePlan plan = planSample(size);
+  const SamplePlan plan = planSample(size);
   if (!plan.sampled()) {
     std::size_t length = 0;
     bool whole = false;
@@ -60,7 +60,7 @@ platform::Status SampleBytes::readPieces(const std::string& path, std::int64_t s
   if (!file) return platform::fail(file.error());
   std::size_t obtained[3];
   for (std::size_t k = 0; k < 3; ++k) {
-    const samplePiece& piece = plan.Pieces[k];
+    const SamplePiece& piece = plan.Pieces[k];
     obtained[k] = file->readAt(piece.Offset, bytes + piece.At, piece.Length);
   }
   const std::string_view head(bytes, obtained[0]);

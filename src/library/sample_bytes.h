@@ -43,7 +43,7 @@ class SampleBytes {
   platform::Status readPieces(const std::string& path, std::int64_t size);
   void dropPieces();  // shows one empty piece
 
-  // sampleRoom bytes, allocated by the first read, the pieces at their places (samplePiece::At).
+  // sampleRoom bytes, allocated by the first read, the pieces at their places (SamplePiece::At).
   // Left uninitialised: the reads fill what the
   // pieces show.
   std::unique_ptr<char[]> buffer_;

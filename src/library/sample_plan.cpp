@@ -8,8 +8,8 @@ namespace library {
 static_assert(headPieceLength + middleMarker.size() + middlePieceLength + tailMarker.size() <
               sampleLimit);
 
-samplePlan planSample(std::int64_t size) {
-  samplePlan plan;
+SamplePlan planSample(std::int64_t size) {
+  SamplePlan plan;
   if (size <= wholeFileLimit) {
     plan.Count = 1;
     plan.Pieces[0] = {0, static_cast<std::size_t>(wholeFileLimit), 0};

@@ -27,13 +27,13 @@ inline constexpr std::int64_t tailPieceLength = 160000;
 inline constexpr std::string_view middleMarker = text::middleSampleMarker;
 inline constexpr std::string_view tailMarker = text::tailSampleMarker;
 
-// Room for the pieces of any plan side by side, each at its own place (samplePiece::At).
+// Room for the pieces of any plan side by side, each at its own place (SamplePiece::At).
 inline constexpr std::size_t sampleRoom = headPieceLength + middlePieceLength + tailPieceLength;
 static_assert(sampleRoom >= wholeFileLimit);
 
 // One positioned read: up to Length bytes at Offset of the file (an offset below 0 reads at 0),
 // into the place At bytes from the start of a buffer of sampleRoom bytes.
-struct samplePiece {
+struct SamplePiece {
   std::int64_t Offset = 0;
   std::size_t Length = 0;
   std::size_t At = 0;
@@ -41,15 +41,15 @@ struct samplePiece {
 
 // The reads of a sample: one piece (the whole file, never more than wholeFileLimit bytes even if
 // it has grown since its size was taken) or three (head, middle, tail).
-struct samplePlan {
+struct SamplePlan {
   std::size_t Count = 0;
-  samplePiece Pieces[3];
+  SamplePiece Pieces[3];
 
   bool sampled() const { return Count == 3; }
 };
 
 // The plan for a file of this size (as the file system reported it just before).
-samplePlan planSample(std::int64_t size);
+SamplePlan planSample(std::int64_t size);
 
 // Of a sampled file whose head and middle pieces gave `head` and `middle` bytes: how many of the
 // `tail` bytes that the tail piece gave stay in the sample, once the joined sample (head, middle

@@ -34,7 +34,7 @@ bool TextNormalizer::append(std::string_view piece) {
   std::size_t i = 0;
   while (i < size) {
     if (bytes[i] > 0x20) {  // a plain stretch begins: the kernel copies it
-      const text::kernels::plainCopy plain =
+      const text::kernels::PlainCopy plain =
           text::kernels::copyPlainBytes(piece.substr(i), out + written, limit - codePoints);
       if (plain.Bytes > 0) {
         i += plain.Bytes;

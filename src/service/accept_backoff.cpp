@@ -4,7 +4,7 @@
 
 namespace service {
 
-AcceptBackoff::Step AcceptBackoff::failed(clock::time_point now) {
+AcceptBackoff::Step AcceptBackoff::failed(Clock::time_point now) {
   Step step;
   step.Wait = wait_;
   wait_ = std::min(wait_ * 2, longestWait);

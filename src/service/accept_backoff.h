@@ -12,23 +12,23 @@ namespace service {
 
 class AcceptBackoff {
  public:
-  using clock = std::chrono::steady_clock;
-  static constexpr clock::duration firstWait = std::chrono::milliseconds(10);
-  static constexpr clock::duration longestWait = std::chrono::seconds(1);
-  static constexpr clock::duration logInterval = std::chrono::minutes(1);
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration firstWait = std::chrono::milliseconds(10);
+  static constexpr Clock::duration longestWait = std::chrono::seconds(1);
+  static constexpr Clock::duration logInterval = std::chrono::minutes(1);
 
   struct Step {
-    clock::duration Wait;      // how long to wait before the next accept
+    Clock::duration Wait;      // how long to wait before the next accept
     bool Log = false;          // whether to write a line about this failure
     unsigned long Unlogged = 0;  // failures since the last line that were not written
   };
 
-  Step failed(clock::time_point now);
+  Step failed(Clock::time_point now);
   void succeeded() { wait_ = firstWait; }
 
  private:
-  clock::duration wait_ = firstWait;
-  std::optional<clock::time_point> lastLogged_;
+  Clock::duration wait_ = firstWait;
+  std::optional<Clock::time_point> lastLogged_;
   unsigned long unlogged_ = 0;
 };
 

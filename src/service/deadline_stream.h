@@ -18,27 +18,27 @@ namespace service {
 
 class DeadlineStream {
  public:
-  using clock = std::chrono::steady_clock;
+  using Clock = std::chrono::steady_clock;
 
   explicit DeadlineStream(boost::asio::ip::tcp::socket& socket) : socket_(socket) {}
 
   // Every read from now on must be done by `deadline`.
-  void expireAt(clock::time_point deadline) {
+  void expireAt(Clock::time_point deadline) {
     deadline_ = deadline;
-    stallLimit_ = clock::duration::max();
+    stallLimit_ = Clock::duration::max();
   }
   // From now on each read must bring data within `limit`, however long the whole takes.
-  void expireWhenStalledFor(clock::duration limit) {
-    deadline_ = clock::time_point::max();
+  void expireWhenStalledFor(Clock::duration limit) {
+    deadline_ = Clock::time_point::max();
     stallLimit_ = limit;
   }
 
   template <class MutableBuffers>
   size_t read_some(const MutableBuffers& buffers, boost::beast::error_code& error) {
-    clock::duration wait = stallLimit_;
-    if (deadline_ != clock::time_point::max()) wait = std::min(wait, deadline_ - clock::now());
+    Clock::duration wait = stallLimit_;
+    if (deadline_ != Clock::time_point::max()) wait = std::min(wait, deadline_ - Clock::now());
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(
-        std::max(wait, clock::duration::zero()));
+        std::max(wait, Clock::duration::zero()));
     switch (platform::waitUntilReadable(
         static_cast<platform::SocketHandle>(socket_.native_handle()), milliseconds)) {
       case platform::SocketReadiness::readable:
@@ -63,8 +63,8 @@ class DeadlineStream {
 
  private:
   boost::asio::ip::tcp::socket& socket_;
-  clock::time_point deadline_ = clock::time_point::max();
-  clock::duration stallLimit_ = clock::duration::max();
+  Clock::time_point deadline_ = Clock::time_point::max();
+  Clock::duration stallLimit_ = Clock::duration::max();
 };
 
 }  // namespace service

@@ -66,20 +66,20 @@ void appendFields(std::string& out, const Fields& fields) {
 }
 
 struct ValueAppender {
-  std::string& out;
-  void operator()(bool b) const { out.append(b ? "true" : "false"); }
-  void operator()(int64_t v) const { out.append(std::to_string(v)); }
-  void operator()(const std::string& s) const { appendString(out, s); }
+  std::string& Out;
+  void operator()(bool b) const { Out.append(b ? "true" : "false"); }
+  void operator()(int64_t v) const { Out.append(std::to_string(v)); }
+  void operator()(const std::string& s) const { appendString(Out, s); }
   void operator()(const Array& items) const {
-    out.push_back('[');
+    Out.push_back('[');
     for (size_t i = 0; i < items.size(); ++i) {
-      if (i > 0) out.push_back(',');
-      appendValue(out, items[i]);
+      if (i > 0) Out.push_back(',');
+      appendValue(Out, items[i]);
     }
-    out.push_back(']');
+    Out.push_back(']');
   }
-  void operator()(const Object& object) const { appendFields(out, object); }
-  void operator()(const Record& record) const { appendFields(out, record); }
+  void operator()(const Object& object) const { appendFields(Out, object); }
+  void operator()(const Record& record) const { appendFields(Out, record); }
 };
 
 void appendValue(std::string& out, const Value& value) {

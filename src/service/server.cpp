@@ -117,7 +117,7 @@ bool isClosedByPeer(const beast::error_code& error) {
 }
 
 void serveConnection(tcp::socket socket, const RequestHandler& answer, std::string& currentRequest) {
-  const auto accepted = DeadlineStream::clock::now();
+  const auto accepted = DeadlineStream::Clock::now();
   const auto handle = static_cast<platform::SocketHandle>(socket.native_handle());
   beast::error_code error;
   std::string remote;
@@ -135,7 +135,7 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, std::stri
             platform::SocketReadiness::readable) {
       break;
     }
-    stream.expireAt((first ? accepted : DeadlineStream::clock::now()) + requestHeadTimeLimit);
+    stream.expireAt((first ? accepted : DeadlineStream::Clock::now()) + requestHeadTimeLimit);
     RequestParser parser;
     parser.header_limit(requestHeaderLimit);
     parser.body_limit(requestBodyLimit);
@@ -234,7 +234,7 @@ std::string serve(const std::string& host, const std::string& port, const Reques
 
   AcceptBackoff backoff;
   auto pause = [&](const std::string& what) {
-    const AcceptBackoff::Step step = backoff.failed(AcceptBackoff::clock::now());
+    const AcceptBackoff::Step step = backoff.failed(AcceptBackoff::Clock::now());
     if (step.Log) {
       logLine(what + "; retrying" +
               (step.Unlogged > 0 ? " (" + std::to_string(step.Unlogged) + " more since the last line)"

@@ -22,13 +22,13 @@ namespace text::kernels {
 // a continuation byte (80-BF). Offset: just after them, before the next such byte (or the end);
 // Count: n, or fewer when the text ends first. For a valid text this is the division of
 // text::decodeCodePoint; callers check validity themselves.
-struct leadCount {
+struct LeadCount {
   std::size_t Offset;
   std::size_t Count;
 };
 
 // Of a text's start, what copyPlainBytes copied: its bytes and their code points.
-struct plainCopy {
+struct PlainCopy {
   std::size_t Bytes;
   std::size_t CodePoints;
 };
@@ -38,13 +38,13 @@ inline constexpr std::size_t plainCopySlack = 15;
 
 // Each of these is this processor's way (see above); the twins of the same names follow.
 
-leadCount leadsUpTo(std::string_view text, std::size_t n);
+LeadCount leadsUpTo(std::string_view text, std::size_t n);
 
 // Copies to `out` the bytes at the start of `text` that come before its first byte below 0x21
 // (every ASCII whitespace byte is one), and before the first lead byte (a byte that is not a
 // continuation byte) past `room` code points: the plain stretch that a whitespace collapse keeps
 // as it is. Exact for valid UTF-8. May write up to plainCopySlack bytes past what it copies.
-plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
+PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
 
 // True when the whole text is strict UTF-8 (RFC 3629), by the rule of text::decodeCodePoint.
 bool isValidUtf8(std::string_view text);
@@ -54,8 +54,8 @@ const char* instructionSet();
 
 namespace portable {
 
-leadCount leadsUpTo(std::string_view text, std::size_t n);
-plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
+LeadCount leadsUpTo(std::string_view text, std::size_t n);
+PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
 bool isValidUtf8(std::string_view text);
 
 }  // namespace portable

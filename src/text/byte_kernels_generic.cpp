@@ -3,9 +3,9 @@
 
 namespace text::kernels {
 
-leadCount leadsUpTo(std::string_view text, std::size_t n) { return portable::leadsUpTo(text, n); }
+LeadCount leadsUpTo(std::string_view text, std::size_t n) { return portable::leadsUpTo(text, n); }
 
-plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
+PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
   return portable::copyPlainBytes(text, out, room);
 }
 

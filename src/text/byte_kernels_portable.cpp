@@ -71,7 +71,7 @@ bool allAscii(const unsigned char* bytes) {
 
 }  // namespace
 
-leadCount leadsUpTo(std::string_view text, std::size_t n) {
+LeadCount leadsUpTo(std::string_view text, std::size_t n) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t i = 0, count = 0;
   for (; i < text.size(); ++i) {
@@ -82,7 +82,7 @@ leadCount leadsUpTo(std::string_view text, std::size_t n) {
   return {i, count};
 }
 
-plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
+PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t i = 0, codePoints = 0;
   for (; i < text.size(); ++i) {

@@ -179,7 +179,7 @@ __attribute__((target("avx2"))) bool validateAvx2(std::string_view text) {
 
 }  // namespace
 
-leadCount leadsUpTo(std::string_view text, std::size_t n) {
+LeadCount leadsUpTo(std::string_view text, std::size_t n) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0, count = 0;
@@ -197,7 +197,7 @@ leadCount leadsUpTo(std::string_view text, std::size_t n) {
   return {i, count};
 }
 
-plainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
+PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   const __m128i spaceOrBelow = _mm_set1_epi8(0x20);

@@ -75,7 +75,7 @@ size_t countCodePoints(std::string_view text) {
 }
 
 size_t byteOffsetOfCodePoint(std::string_view text, size_t n) {
-  const kernels::leadCount fast = kernels::leadsUpTo(text, n);
+  const kernels::LeadCount fast = kernels::leadsUpTo(text, n);
   if (isValidUtf8(text.substr(0, fast.Offset))) return fast.Offset;
   size_t position = 0;
   for (size_t count = 0; count < n && position < text.size(); ++count) {
@@ -85,7 +85,7 @@ size_t byteOffsetOfCodePoint(std::string_view text, size_t n) {
 }
 
 std::string firstRunes(std::string_view text, size_t n) {
-  const kernels::leadCount fast = kernels::leadsUpTo(text, n);
+  const kernels::LeadCount fast = kernels::leadsUpTo(text, n);
   if (isValidUtf8(text.substr(0, fast.Offset))) return std::string(text.substr(0, fast.Offset));
   std::string out;
   out.reserve(std::min(text.size(), n * 4));

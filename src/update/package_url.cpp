@@ -17,7 +17,7 @@ namespace {
 struct UrlHandleFree {
   void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
 };
-using urlHandle = std::unique_ptr<CURLU, UrlHandleFree>;
+using UrlHandle = std::unique_ptr<CURLU, UrlHandleFree>;
 
 // Spaces in the base are accepted (and escaped in the result), as a page may send them.
 constexpr unsigned parseFlags = CURLU_DEFAULT_SCHEME | CURLU_ALLOW_SPACE;
@@ -30,8 +30,8 @@ platform::Failure parserFailure(std::string_view url, CURLUcode code) {
   return platform::fail(std::move(text));
 }
 
-platform::Expected<urlHandle> parseURL(std::string_view text) {
-  urlHandle handle(curl_url());
+platform::Expected<UrlHandle> parseURL(std::string_view text) {
+  UrlHandle handle(curl_url());
   if (!handle) return parserFailure(text, CURLUE_OUT_OF_MEMORY);
   const std::string copy(text);
   if (CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), parseFlags)) {

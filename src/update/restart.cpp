@@ -11,7 +11,7 @@ namespace update {
 platform::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
                                                       const std::string& workingFolder,
                                                       const std::string& updateFolder,
-                                                      processStarter start) {
+                                                      ProcessStarter start) {
   if (start == nullptr) start = platform::startDetachedProcess;
   platform::RestartHandOver handOver{
       packageFolder,

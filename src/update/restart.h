@@ -12,7 +12,7 @@ namespace update {
 
 // Starts a program, with these variables set in its environment, without waiting for it:
 // platform::startDetachedProcess, or a recording fake in tests.
-using processStarter = platform::Status (*)(const std::vector<std::string>& command,
+using ProcessStarter = platform::Status (*)(const std::vector<std::string>& command,
                                             const std::vector<platform::EnvironmentVariable>& environment);
 
 // Writes the restart script and starts it. Once this process has ended (the script waits for
@@ -32,6 +32,6 @@ using processStarter = platform::Status (*)(const std::vector<std::string>& comm
 platform::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
                                                       const std::string& workingFolder,
                                                       const std::string& updateFolder,
-                                                      processStarter start = nullptr);
+                                                      ProcessStarter start = nullptr);
 
 }  // namespace update

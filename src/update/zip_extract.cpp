@@ -26,11 +26,11 @@ constexpr size_t chunkSize = 64 * 1024;
 struct ArchiveClose {
   void operator()(zip_t* archive) const { zip_discard(archive); }  // read-only: nothing to save
 };
-struct entryClose {
+struct EntryClose {
   void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
-using archiveHandle = std::unique_ptr<zip_t, ArchiveClose>;
-using entryHandle = std::unique_ptr<zip_file_t, entryClose>;
+using ArchiveHandle = std::unique_ptr<zip_t, ArchiveClose>;
+using EntryHandle = std::unique_ptr<zip_file_t, EntryClose>;
 
 platform::Failure zipFailure(std::string_view op, std::string_view subject, zip_error_t* error) {
   std::string text(op);
@@ -41,7 +41,7 @@ platform::Failure zipFailure(std::string_view op, std::string_view subject, zip_
   return platform::fail(std::move(text));
 }
 
-platform::Expected<archiveHandle> openArchive(const std::string& path) {
+platform::Expected<ArchiveHandle> openArchive(const std::string& path) {
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (archive == nullptr) {
@@ -51,7 +51,7 @@ platform::Expected<archiveHandle> openArchive(const std::string& path) {
     zip_error_fini(&error);
     return failure;
   }
-  return archiveHandle(archive);
+  return ArchiveHandle(archive);
 }
 
 // Streams one entry's data into a new file and checks what came out against the archive.
@@ -62,7 +62,7 @@ platform::Status extractFile(zip_t* archive, zip_uint64_t index, const std::stri
   if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0) {
     return zipFailure("read", name, zip_get_error(archive));
   }
-  entryHandle entry(zip_fopen_index(archive, index, 0));
+  EntryHandle entry(zip_fopen_index(archive, index, 0));
   if (!entry) return zipFailure("read", name, zip_get_error(archive));
 
   auto file = platform::OutputFile::create(target, permissions);

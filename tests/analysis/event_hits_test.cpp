@@ -19,8 +19,8 @@ struct expectedHit {
 
 TEST(EventHitsTest, HitsInEventTableOrder) {
   struct Case {
-    std::string text;
-    std::vector<expectedHit> hits;
+    std::string Text;
+    std::vector<expectedHit> Hits;
   };
   const Case cases[] = {
       {"", {}},
@@ -40,13 +40,13 @@ TEST(EventHitsTest, HitsInEventTableOrder) {
        {{3, 1, "婚礼悔婚", "他悔婚了"}, {3, 2, "退婚羞辱", "他悔婚了"}}},
   };
   for (const Case& c : cases) {
-    const std::vector<eventHit> hits = eventHits(c.text);
-    ASSERT_EQ(hits.size(), c.hits.size()) << c.text;
+    const std::vector<eventHit> hits = eventHits(c.Text);
+    ASSERT_EQ(hits.size(), c.Hits.size()) << c.Text;
     for (size_t i = 0; i < hits.size(); ++i) {
-      EXPECT_EQ(hits[i].Position, c.hits[i].Position) << c.text << " hit " << i;
-      EXPECT_EQ(hits[i].Score, c.hits[i].Score) << c.text << " hit " << i;
-      EXPECT_EQ(hits[i].Name, c.hits[i].Name) << c.text << " hit " << i;
-      EXPECT_EQ(hits[i].Snippet, c.hits[i].Snippet) << c.text << " hit " << i;
+      EXPECT_EQ(hits[i].Position, c.Hits[i].Position) << c.Text << " hit " << i;
+      EXPECT_EQ(hits[i].Score, c.Hits[i].Score) << c.Text << " hit " << i;
+      EXPECT_EQ(hits[i].Name, c.Hits[i].Name) << c.Text << " hit " << i;
+      EXPECT_EQ(hits[i].Snippet, c.Hits[i].Snippet) << c.Text << " hit " << i;
     }
   }
 }

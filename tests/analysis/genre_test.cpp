@@ -13,9 +13,9 @@ using testing::repeat;
 
 TEST(GenreTest, InferGenre) {
   struct Case {
-    std::string title;
-    std::string text;
-    std::string_view genre;
+    std::string Title;
+    std::string Text;
+    std::string_view Genre;
   };
   const Case cases[] = {
       {"", "", "其他"},
@@ -43,16 +43,16 @@ TEST(GenreTest, InferGenre) {
       {"", "我的初恋", "情感"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(inferGenre(c.title, c.text), c.genre)
-        << "title " << c.title << ", text " << c.text.substr(0, 120);
+    EXPECT_EQ(inferGenre(c.Title, c.Text), c.Genre)
+        << "title " << c.Title << ", text " << c.Text.substr(0, 120);
   }
 }
 
 TEST(GenreTest, MatchScenario) {
   struct Case {
-    std::string title;
-    std::string text;
-    std::string_view genre;  // empty: no scenario matches
+    std::string Title;
+    std::string Text;
+    std::string_view Genre;  // empty: no scenario matches
   };
   const Case cases[] = {
       {"", "", ""},
@@ -66,9 +66,9 @@ TEST(GenreTest, MatchScenario) {
       {"", "前文 [__TAIL_SAMPLE__] 后文", ""},   // AI scores 1, below the threshold
   };
   for (const Case& c : cases) {
-    const ScenarioMatch match = matchScenario(c.title, c.text);
-    EXPECT_EQ(match.Matched, !c.genre.empty()) << c.title << " / " << c.text.substr(0, 120);
-    EXPECT_EQ(match.Genre, c.genre) << c.title << " / " << c.text.substr(0, 120);
+    const ScenarioMatch match = matchScenario(c.Title, c.Text);
+    EXPECT_EQ(match.Matched, !c.Genre.empty()) << c.Title << " / " << c.Text.substr(0, 120);
+    EXPECT_EQ(match.Genre, c.Genre) << c.Title << " / " << c.Text.substr(0, 120);
   }
 }
 

@@ -44,9 +44,9 @@ void expectSameAsSeparately(const KeywordScan& scan, std::span<const std::string
 
 TEST(KeywordMatcherTest, CountsEachKeywordWithoutOverlap) {
   struct Case {
-    std::string_view text;
-    std::string_view keyword;
-    size_t count;
+    std::string_view Text;
+    std::string_view Keyword;
+    size_t Count;
     size_t first;
   };
   const Case cases[] = {
@@ -67,14 +67,14 @@ TEST(KeywordMatcherTest, CountsEachKeywordWithoutOverlap) {
       {"", "奶奶", 0, KeywordScan::npos},
   };
   std::vector<std::string_view> keywords;
-  for (const Case& c : cases) keywords.push_back(c.keyword);
+  for (const Case& c : cases) keywords.push_back(c.Keyword);
   const KeywordMatcher matcher(keywords, {});
   KeywordScan scan;
   for (size_t id = 0; id < std::size(cases); ++id) {
     const Case& c = cases[id];
-    matcher.scan(c.text, scan);
-    EXPECT_EQ(scan.count(id), c.count) << c.keyword << " in " << c.text;
-    EXPECT_EQ(scan.firstOffset(id), c.first) << c.keyword << " in " << c.text;
+    matcher.scan(c.Text, scan);
+    EXPECT_EQ(scan.count(id), c.Count) << c.Keyword << " in " << c.Text;
+    EXPECT_EQ(scan.firstOffset(id), c.first) << c.Keyword << " in " << c.Text;
   }
 }
 
@@ -95,7 +95,7 @@ TEST(KeywordMatcherTest, PrefixesCountCodePointsAndOccurrencesEndingWithinThem) 
   const size_t prefixes[] = {0, 1, 2, 3, 4, 9};
   const KeywordMatcher matcher(keywords, prefixes);
   struct Case {
-    std::string_view text;
+    std::string_view Text;
     size_t inPrefix[2][6];  // per keyword, per prefix
   };
   const Case cases[] = {
@@ -106,14 +106,14 @@ TEST(KeywordMatcherTest, PrefixesCountCodePointsAndOccurrencesEndingWithinThem) 
   };
   KeywordScan scan;
   for (const Case& c : cases) {
-    matcher.scan(c.text, scan);
+    matcher.scan(c.Text, scan);
     for (size_t id = 0; id < 2; ++id) {
       for (size_t prefix = 0; prefix < std::size(prefixes); ++prefix) {
         EXPECT_EQ(scan.countInPrefix(id, prefix), c.inPrefix[id][prefix])
-            << keywords[id] << " within " << prefixes[prefix] << " code points of " << c.text;
+            << keywords[id] << " within " << prefixes[prefix] << " code points of " << c.Text;
       }
     }
-    expectSameAsSeparately(scan, keywords, prefixes, c.text);
+    expectSameAsSeparately(scan, keywords, prefixes, c.Text);
   }
 }
 

@@ -12,9 +12,9 @@
 namespace analysis {
 namespace {
 
-using words = std::vector<std::string_view>;
+using Words = std::vector<std::string_view>;
 
-words listOf(const KeywordList& keywords) { return words(keywords.begin(), keywords.end()); }
+Words listOf(const KeywordList& keywords) { return Words(keywords.begin(), keywords.end()); }
 
 template <typename Table>
 size_t keywordsIn(const Table& table) {
@@ -34,11 +34,11 @@ TEST(KeywordTablesTest, RowAndKeywordCounts) {
 }
 
 TEST(KeywordTablesTest, LabelsInTableOrder) {
-  words genres, scenarios;
+  Words genres, scenarios;
   for (const genreRule& row : genreRules) genres.push_back(row.Name);
   for (const scenarioRule& row : scenarioRules) scenarios.push_back(row.Genre);
-  EXPECT_EQ(genres, (words{"悬疑", "古装", "穿书", "科幻", "萌宝", "都市", "情感", "逆袭"}));
-  EXPECT_EQ(scenarios, (words{"科幻", "古装", "古装", "萌宝", "萌宝", "都市", "都市", "都市", "悬疑",
+  EXPECT_EQ(genres, (Words{"悬疑", "古装", "穿书", "科幻", "萌宝", "都市", "情感", "逆袭"}));
+  EXPECT_EQ(scenarios, (Words{"科幻", "古装", "古装", "萌宝", "萌宝", "都市", "都市", "都市", "悬疑",
                               "校园", "穿书", "逆袭"}));
   EXPECT_EQ(eventRules.front().Name, "穿进虐文");
   EXPECT_EQ(eventRules[11].Name, "被迫离婚");
@@ -46,25 +46,25 @@ TEST(KeywordTablesTest, LabelsInTableOrder) {
 }
 
 TEST(KeywordTablesTest, RowsVerbatim) {
-  EXPECT_EQ(listOf(genreRules[0].Keywords), (words{"案", "凶", "尸", "诡", "谜", "匿名", "直播",
+  EXPECT_EQ(listOf(genreRules[0].Keywords), (Words{"案", "凶", "尸", "诡", "谜", "匿名", "直播",
                                                    "失踪", "真相", "调查", "警", "线索"}));
-  EXPECT_EQ(listOf(genreRules[3].Keywords), (words{"AI", "ai", "人工智能", "计算机", "芯片",
+  EXPECT_EQ(listOf(genreRules[3].Keywords), (Words{"AI", "ai", "人工智能", "计算机", "芯片",
                                                    "算法", "未来", "机甲", "生物"}));
   EXPECT_EQ(listOf(genreRules[5].Keywords),
-            (words{"离婚", "总裁", "豪门", "公司", "继承", "合同", "前夫", "妻", "赘婿", "董事",
+            (Words{"离婚", "总裁", "豪门", "公司", "继承", "合同", "前夫", "妻", "赘婿", "董事",
                    "投资", "职场", "疗愈血", "主播", "直播", "coser", "游戏"}));
-  EXPECT_EQ(listOf(scenarioRules[0].Keywords), (words{"AI", "ai", "人工智能", "生物计算机",
+  EXPECT_EQ(listOf(scenarioRules[0].Keywords), (Words{"AI", "ai", "人工智能", "生物计算机",
                                                       "计算机", "芯片", "算法"}));
-  EXPECT_EQ(listOf(scenarioRules[1].Keywords), (words{"皇帝", "皇后", "皇宫", "公主", "太子",
+  EXPECT_EQ(listOf(scenarioRules[1].Keywords), (Words{"皇帝", "皇后", "皇宫", "公主", "太子",
                                                       "王爷", "做皇帝"}));
-  EXPECT_EQ(listOf(scenarioRules[11].Keywords), (words{"重生", "觉醒", "复仇", "被害", "疯了",
+  EXPECT_EQ(listOf(scenarioRules[11].Keywords), (Words{"重生", "觉醒", "复仇", "被害", "疯了",
                                                        "杀疯"}));
-  EXPECT_EQ(listOf(eventRules[0].Keywords), (words{"穿越", "书穿", "虐文", "系统", "宿主",
+  EXPECT_EQ(listOf(eventRules[0].Keywords), (Words{"穿越", "书穿", "虐文", "系统", "宿主",
                                                    "剧情"}));
-  EXPECT_EQ(listOf(eventRules[11].Keywords), (words{"离婚", "离婚书", "净身出户", "前夫"}));
-  EXPECT_EQ(listOf(eventRules[14].Keywords), (words{"隐藏身份", "真实身份", "马甲", "继承人",
+  EXPECT_EQ(listOf(eventRules[11].Keywords), (Words{"离婚", "离婚书", "净身出户", "前夫"}));
+  EXPECT_EQ(listOf(eventRules[14].Keywords), (Words{"隐藏身份", "真实身份", "马甲", "继承人",
                                                     "董事长", "千金", "少爷"}));
-  EXPECT_EQ(listOf(eventRules[25].Keywords), (words{"独立", "离开", "拒绝复合", "重新开始"}));
+  EXPECT_EQ(listOf(eventRules[25].Keywords), (Words{"独立", "离开", "拒绝复合", "重新开始"}));
 }
 
 TEST(KeywordTablesTest, KeywordsAreValidUtf8AndNotEmpty) {
@@ -83,15 +83,15 @@ TEST(KeywordTablesTest, EventNamesAreDistinct) {
 // keywords, and it begins and ends with the table's first and last keyword.
 TEST(KeywordTablesTest, EachTableHoldsItsSliceOfTableKeywords) {
   auto keywordsOf = [](const auto& table) {
-    words all;
+    Words all;
     for (const auto& row : table) all.insert(all.end(), row.Keywords.begin(), row.Keywords.end());
     return all;
   };
   struct slice {
-    const char* table;
-    words keywords;
-    size_t base;
-    std::string_view first, last;
+    const char* Table;
+    Words Keywords;
+    size_t Base;
+    std::string_view first, Last;
   };
   const slice slices[] = {
       {"genre", keywordsOf(genreRules), genreKeywordBase, "案", "崛起"},
@@ -100,16 +100,16 @@ TEST(KeywordTablesTest, EachTableHoldsItsSliceOfTableKeywords) {
   };
   size_t next = 0;
   for (const slice& s : slices) {
-    EXPECT_EQ(s.base, next) << s.table;
-    next = s.base + s.keywords.size();
-    ASSERT_LE(next, tableKeywords.size()) << s.table;
-    words inSlice(tableKeywords.begin() + s.base, tableKeywords.begin() + next);
-    EXPECT_EQ(inSlice.front(), s.first) << s.table;
-    EXPECT_EQ(inSlice.back(), s.last) << s.table;
-    words expected = s.keywords;
+    EXPECT_EQ(s.Base, next) << s.Table;
+    next = s.Base + s.Keywords.size();
+    ASSERT_LE(next, tableKeywords.size()) << s.Table;
+    Words inSlice(tableKeywords.begin() + s.Base, tableKeywords.begin() + next);
+    EXPECT_EQ(inSlice.front(), s.first) << s.Table;
+    EXPECT_EQ(inSlice.back(), s.Last) << s.Table;
+    Words expected = s.Keywords;
     std::sort(inSlice.begin(), inSlice.end());
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(inSlice, expected) << s.table;
+    EXPECT_EQ(inSlice, expected) << s.Table;
   }
   EXPECT_EQ(next, tableKeywordCount);
 }

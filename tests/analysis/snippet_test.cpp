@@ -16,9 +16,9 @@ using testing::repeat;
 
 TEST(SnippetTest, CleanContextSnippet) {
   struct Case {
-    std::string text;
-    std::string_view keyword;  // cut at its first occurrence in the text
-    std::string snippet;
+    std::string Text;
+    std::string_view Keyword;  // cut at its first occurrence in the text
+    std::string Snippet;
   };
   const Case cases[] = {
       // No terminator before the keyword and fewer than 28 code points: the window starts at the
@@ -63,9 +63,9 @@ TEST(SnippetTest, CleanContextSnippet) {
       {"…", "…", "…"},
   };
   for (const Case& c : cases) {
-    const size_t position = c.text.find(c.keyword);
-    ASSERT_NE(position, std::string::npos) << c.text;
-    EXPECT_EQ(cleanContextSnippet(c.text, position, c.keyword), c.snippet) << c.text;
+    const size_t position = c.Text.find(c.Keyword);
+    ASSERT_NE(position, std::string::npos) << c.Text;
+    EXPECT_EQ(cleanContextSnippet(c.Text, position, c.Keyword), c.Snippet) << c.Text;
   }
 }
 

@@ -9,9 +9,9 @@ namespace {
 
 TEST(StoryChainTest, BuildStoryChain) {
   struct Case {
-    std::string_view title;
-    std::string_view text;
-    std::string_view chain;
+    std::string_view Title;
+    std::string_view Text;
+    std::string_view Chain;
   };
   const Case cases[] = {
       {"重生之豪门千金",
@@ -39,16 +39,16 @@ TEST(StoryChainTest, BuildStoryChain) {
       {"离婚", "离婚。他很后悔。", "很后悔"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(buildStoryChain(c.title, "其他", c.text), c.chain) << c.title << " / " << c.text;
-    EXPECT_EQ(buildStoryChain(c.title, "古装", c.text), c.chain) << "the genre has no say";
+    EXPECT_EQ(buildStoryChain(c.Title, "其他", c.Text), c.Chain) << c.Title << " / " << c.Text;
+    EXPECT_EQ(buildStoryChain(c.Title, "古装", c.Text), c.Chain) << "the genre has no say";
   }
 }
 
 TEST(StoryChainTest, CompressChainNode) {
   struct Case {
-    std::string_view snippet;
-    std::string_view title;
-    std::string_view node;
+    std::string_view Snippet;
+    std::string_view Title;
+    std::string_view Node;
   };
   const Case cases[] = {
       {"她说：“离婚吧", "", "说：离婚吧"},
@@ -73,15 +73,15 @@ TEST(StoryChainTest, CompressChainNode) {
        "天天天天天天天天天天天天天天天天天天天天天天天天天天天天天天天天"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(compressChainNode("被迫离婚", c.snippet, c.title), c.node)
-        << c.snippet << " / " << c.title;
+    EXPECT_EQ(compressChainNode("被迫离婚", c.Snippet, c.Title), c.Node)
+        << c.Snippet << " / " << c.Title;
   }
 }
 
 TEST(StoryChainTest, ChainSemanticKey) {
   struct Case {
-    std::string_view node;
-    std::string_view key;
+    std::string_view Node;
+    std::string_view Key;
   };
   const Case cases[] = {
       {"弹幕刷屏，都说系统坏了", "弹幕"},
@@ -92,7 +92,7 @@ TEST(StoryChainTest, ChainSemanticKey) {
       {"没有主题", "没有主题"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(chainSemanticKey(c.node), c.key) << c.node;
+  for (const Case& c : cases) EXPECT_EQ(chainSemanticKey(c.Node), c.Key) << c.Node;
 }
 
 }  // namespace

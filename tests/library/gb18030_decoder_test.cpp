@@ -24,8 +24,8 @@ const std::string replacement = utf8(0xFFFD);
 
 TEST(Gb18030DecoderTest, Table) {
   struct Case {
-    std::string bytes;
-    std::string text;
+    std::string Bytes;
+    std::string Text;
   };
   const Case cases[] = {
       {"", ""},
@@ -70,8 +70,8 @@ TEST(Gb18030DecoderTest, Table) {
       {"\xFE\x39\xFE\x39", replacement},
   };
   for (const Case& c : cases) {
-    const std::string decoded = decodeGb18030(c.bytes);
-    EXPECT_EQ(hex(decoded), hex(c.text)) << "bytes: " << hex(c.bytes);
+    const std::string decoded = decodeGb18030(c.Bytes);
+    EXPECT_EQ(hex(decoded), hex(c.Text)) << "bytes: " << hex(c.Bytes);
   }
 }
 

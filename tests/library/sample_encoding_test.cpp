@@ -24,8 +24,8 @@ const std::string replacement = "\xEF\xBF\xBD";
 
 TEST(CutUtf8CharactersTest, Table) {
   struct Case {
-    std::string piece;
-    std::string kept;
+    std::string Piece;
+    std::string Kept;
   };
   const Case cases[] = {
       {"", ""},
@@ -69,7 +69,7 @@ TEST(CutUtf8CharactersTest, Table) {
       {"ab\xE4\xB8\xAD\x80", "ab\xE4\xB8\xAD\x80"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(hex(cutUtf8Characters(c.piece)), hex(c.kept)) << "piece: " << hex(c.piece);
+    EXPECT_EQ(hex(cutUtf8Characters(c.Piece)), hex(c.Kept)) << "piece: " << hex(c.Piece);
   }
 }
 
@@ -78,7 +78,7 @@ TEST(CutUtf8CharactersTest, Table) {
 // size was taken).
 std::vector<std::string_view> piecesOf(std::string_view file, std::int64_t size,
                                        std::size_t obtainable) {
-  const samplePlan plan = planSample(size);
+  const SamplePlan plan = planSample(size);
   const std::string_view readable = file.substr(0, obtainable);
   std::vector<std::string_view> pieces;
   for (std::size_t k = 0; k < plan.Count; ++k) {
@@ -102,8 +102,8 @@ std::string decodeWhole(const std::string& bytes) { return decodeSampleText(piec
 
 TEST(DecodeSampleTest, WholeFiles) {
   struct Case {
-    std::string bytes;
-    std::string text;
+    std::string Bytes;
+    std::string Text;
   };
   const Case cases[] = {
       {"", ""},
@@ -125,7 +125,7 @@ TEST(DecodeSampleTest, WholeFiles) {
       {"中\xE4\xB8", decodeGb18030("中\xE4\xB8")},  // a whole file is not trimmed
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(hex(decodeWhole(c.bytes)), hex(c.text)) << "bytes: " << hex(c.bytes);
+    EXPECT_EQ(hex(decodeWhole(c.Bytes)), hex(c.Text)) << "bytes: " << hex(c.Bytes);
   }
 }
 
@@ -145,7 +145,7 @@ std::string decodeSampled(const std::string& file) { return decodeSampleText(pie
 
 // A deterministic novel of at least size bytes, in characters of every UTF-8 length, mostly
 // Chinese, with line breaks. With its GB18030 form when gb18030 is set (no 2-byte UTF-8 then).
-struct novel {
+struct Novel {
   std::string Bytes;
   std::string Text;  // the same in UTF-8
   // Where each line feed stands in Bytes and in Text.
@@ -153,29 +153,29 @@ struct novel {
   std::vector<bool> CharacterStart;  // [offset in Bytes]: a character begins there
 };
 
-novel makeNovel(std::size_t size, std::uint32_t seed, bool gb18030) {
+Novel makeNovel(std::size_t size, std::uint32_t seed, bool gb18030) {
   struct Character {
-    const char* utf8;
-    const char* gb;
+    const char* Utf8;
+    const char* Gb;
   };
   static const Character characters[] = {
       {"中", "\xD6\xD0"}, {"文", "\xCE\xC4"}, {"小", "\xD0\xA1"}, {"说", "\xCB\xB5"},
       {"他", "\xCB\xFB"}, {"来", "\xC0\xB4"}, {"了", "\xC1\xCB"}, {"。", "\xA1\xA3"},
       {"\u3000", "\xA1\xA1"}, {"\r\n", "\r\n"}, {"a", "a"}, {"é", "\xA8\xA6"},
       {"😀", "\x94\x39\xFC\x36"}, {"𠀀", "\x95\x32\x82\x36"}};
-  novel result;
+  Novel result;
   std::uint32_t state = seed;
   while (result.Bytes.size() < size) {
     state = state * 1103515245u + 12345u;
     const Character& c = characters[(state >> 16) % std::size(characters)];
-    if (c.utf8[0] == '\r') {
+    if (c.Utf8[0] == '\r') {
       result.LineFeedBytes.push_back(result.Bytes.size() + 1);
       result.LineFeedText.push_back(result.Text.size() + 1);
     }
     result.CharacterStart.resize(result.Bytes.size() + 1);
     result.CharacterStart[result.Bytes.size()] = true;
-    result.Bytes.append(gb18030 ? c.gb : c.utf8);
-    result.Text.append(c.utf8);
+    result.Bytes.append(gb18030 ? c.Gb : c.Utf8);
+    result.Text.append(c.Utf8);
   }
   result.CharacterStart.resize(result.Bytes.size() + 1);
   result.CharacterStart[result.Bytes.size()] = true;
@@ -199,29 +199,29 @@ std::string gb18030Decoded(const std::string& file, std::size_t begin, std::size
 // intact between the pieces: a UTF-8 piece keeps exactly the characters that lie whole inside it;
 // a GB18030 piece is decoded on its own, so that a lead byte left at its end becomes U+FFFD.
 TEST(DecodeSampleTest, CharactersCutAtEveryBoundary) {
-  struct encodingCase {
-    const char* name;
-    bool gb18030;
-    std::uint32_t rounds;
-    std::size_t sizeStep;  // novel sizes: 1000000 + sizeStep * round
+  struct EncodingCase {
+    const char* Name;
+    bool Gb18030;
+    std::uint32_t Rounds;
+    std::size_t SizeStep;  // novel sizes: 1000000 + SizeStep * round
     // What the file's bytes [begin, end) become in the sample.
     std::string (*piece)(const std::string& file, std::size_t begin, std::size_t end);
   };
-  const encodingCase cases[] = {
+  const EncodingCase cases[] = {
       {"UTF-8", false, 12, 97, wholeUtf8Characters},
       {"GB18030", true, 8, 89, gb18030Decoded},
   };
-  for (const encodingCase& c : cases) {
+  for (const EncodingCase& c : cases) {
     int cutsInsideCharacters[5] = {};
-    for (std::uint32_t round = 0; round < c.rounds; ++round) {
-      const novel book = makeNovel(1000000 + c.sizeStep * round, round, c.gb18030);
+    for (std::uint32_t round = 0; round < c.Rounds; ++round) {
+      const Novel book = makeNovel(1000000 + c.SizeStep * round, round, c.Gb18030);
       const std::string& file = book.Bytes;
       const std::size_t size = file.size();
       const std::size_t middle = size / 2 - 120000;
       const std::size_t tail = size - 160000;
       const std::size_t cuts[5] = {320000, middle, middle + 220000, tail, size - 40};
       for (int i = 0; i < 5; ++i) cutsInsideCharacters[i] += !book.CharacterStart[cuts[i]];
-      const std::string where = std::string(c.name) + ", size " + std::to_string(size);
+      const std::string where = std::string(c.Name) + ", size " + std::to_string(size);
 
       const std::string text = decodeSampled(file);
       const std::string expected = c.piece(file, 0, 320000) + std::string(middleMarker) +
@@ -256,12 +256,12 @@ TEST(DecodeSampleTest, CharactersCutAtEveryBoundary) {
       }
     }
     // The rounds put every cut inside a character at least once.
-    for (int i = 0; i < 5; ++i) EXPECT_GT(cutsInsideCharacters[i], 0) << c.name << ", cut " << i;
+    for (int i = 0; i < 5; ++i) EXPECT_GT(cutsInsideCharacters[i], 0) << c.Name << ", cut " << i;
   }
 }
 
 TEST(DecodeSampleTest, SampledByteOrderMarks) {
-  novel book = makeNovel(1000000, 7, false);
+  Novel book = makeNovel(1000000, 7, false);
   std::string withMark = "\xEF\xBB\xBF" + book.Bytes;
   std::string text = decodeSampled(withMark);
   EXPECT_TRUE(text.starts_with(book.Text.substr(0, 1000)));
@@ -280,7 +280,7 @@ TEST(DecodeSampleTest, SampledByteOrderMarks) {
 // A UTF-8 error away from the boundaries is no cut character: the sample is GB18030.
 TEST(DecodeSampleTest, Utf8ErrorInsideAPieceMeansGb18030) {
   for (std::size_t at : {std::size_t{1000}, std::size_t{500000}, std::size_t{950000}}) {
-    novel book = makeNovel(1000000, 3, false);
+    Novel book = makeNovel(1000000, 3, false);
     std::string& file = book.Bytes;
     file.insert(file.begin() + at, '\xFF');
     const std::size_t size = file.size();

@@ -11,8 +11,8 @@ namespace {
 TEST(SamplePlanTest, PiecesForSizes) {
   struct Case {
     std::int64_t size;
-    std::size_t count;
-    samplePiece pieces[3];
+    std::size_t Count;
+    SamplePiece pieces[3];
   };
   const Case cases[] = {
       {0, 1, {{0, 700000, 0}}},
@@ -24,10 +24,10 @@ TEST(SamplePlanTest, PiecesForSizes) {
       {5000001, 3, {{0, 320000, 0}, {2380000, 220000, 320000}, {4840001, 160000, 540000}}},
   };
   for (const Case& c : cases) {
-    const samplePlan plan = planSample(c.size);
-    ASSERT_EQ(plan.Count, c.count) << "size " << c.size;
-    EXPECT_EQ(plan.sampled(), c.count == 3);
-    for (std::size_t k = 0; k < c.count; ++k) {
+    const SamplePlan plan = planSample(c.size);
+    ASSERT_EQ(plan.Count, c.Count) << "size " << c.size;
+    EXPECT_EQ(plan.sampled(), c.Count == 3);
+    for (std::size_t k = 0; k < c.Count; ++k) {
       EXPECT_EQ(plan.Pieces[k].Offset, c.pieces[k].Offset) << "size " << c.size << ", piece " << k;
       EXPECT_EQ(plan.Pieces[k].Length, c.pieces[k].Length) << "size " << c.size << ", piece " << k;
       EXPECT_EQ(plan.Pieces[k].At, c.pieces[k].At) << "size " << c.size << ", piece " << k;
@@ -37,7 +37,7 @@ TEST(SamplePlanTest, PiecesForSizes) {
 
 TEST(SamplePlanTest, TailIsCutAtTheSampleLimit) {
   struct Case {
-    std::size_t head, middle, tail, kept;
+    std::size_t head, middle, tail, Kept;
   };
   const Case cases[] = {
       {320000, 220000, 160000, 160000 - 40},  // all reads full: the file's last 40 bytes go
@@ -48,15 +48,15 @@ TEST(SamplePlanTest, TailIsCutAtTheSampleLimit) {
       {100, 0, 160000, 160000},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(keptTailLength(c.head, c.middle, c.tail), c.kept)
+    EXPECT_EQ(keptTailLength(c.head, c.middle, c.tail), c.Kept)
         << c.head << " + " << c.middle << " + " << c.tail;
   }
 }
 
 TEST(SamplePlanTest, OnlyTheUtf8ByteOrderMarkIsCut) {
   struct Case {
-    std::string piece;
-    std::size_t mark;
+    std::string Piece;
+    std::size_t Mark;
   };
   const Case cases[] = {
       {"", 0},
@@ -67,7 +67,7 @@ TEST(SamplePlanTest, OnlyTheUtf8ByteOrderMarkIsCut) {
       {"\x84\x31\x95\x33", 0},      // the GB18030 mark stays: it decodes to U+FEFF
       {"\xFF\xFE" "a", 0},          // a UTF-16 mark too
   };
-  for (const Case& c : cases) EXPECT_EQ(byteOrderMarkLength(c.piece), c.mark) << c.piece;
+  for (const Case& c : cases) EXPECT_EQ(byteOrderMarkLength(c.Piece), c.Mark) << c.Piece;
 }
 
 }  // namespace

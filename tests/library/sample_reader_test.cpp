@@ -125,9 +125,9 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
 // what they get, as the reference's do.
 TEST_F(SampleReaderTest, FileChangedSinceItsSizeWasTakenReadsAsTheReference) {
   struct Case {
-    const char* name;
-    std::size_t actual;
-    std::int64_t taken;
+    const char* Name;
+    std::size_t Actual;
+    std::int64_t Taken;
   };
   const Case cases[] = {
       {"grown-past-the-limit.txt", 900000, 100},      // read whole, up to the limit
@@ -140,10 +140,10 @@ TEST_F(SampleReaderTest, FileChangedSinceItsSizeWasTakenReadsAsTheReference) {
   SampleBytes bytes;
   SampleReader reader;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = writeFile(c.name, content(c.actual, Encoding::utf8, false, 12));
-    bytes.read(path, c.taken);
-    const platform::Expected<storySample> expected = referenceReadStorySampleBytes(path, c.taken);
+    SCOPED_TRACE(c.Name);
+    const std::string path = writeFile(c.Name, content(c.Actual, Encoding::utf8, false, 12));
+    bytes.read(path, c.Taken);
+    const platform::Expected<StorySample> expected = referenceReadStorySampleBytes(path, c.Taken);
     ASSERT_TRUE(bytes.status().ok() && expected.ok());
     EXPECT_EQ(bytes.sampled(), expected->Sampled);
     const std::string text = referenceDecodeSample(*expected);

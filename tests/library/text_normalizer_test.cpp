@@ -70,8 +70,8 @@ TEST(TextNormalizerTest, ReportsWhenFull) {
 
 TEST(NormalizeTextTest, Table) {
   struct Case {
-    std::string text;
-    std::string normalized;
+    std::string Text;
+    std::string Normalized;
   };
   const Case cases[] = {
       {"", ""},
@@ -86,7 +86,7 @@ TEST(NormalizeTextTest, Table) {
       {"\xE4\xB8 x", "\uFFFD\uFFFD x"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(normalizeText(c.text), c.normalized) << "text: " << c.text;
+    EXPECT_EQ(normalizeText(c.Text), c.Normalized) << "text: " << c.Text;
   }
 }
 

@@ -119,9 +119,9 @@ TEST_F(TextSampleTest, WholeFileReadStopsAtTheLimit) {
 
 TEST_F(TextSampleTest, EncodingsOfWholeFiles) {
   struct Case {
-    const char* name;
-    std::string bytes;
-    std::string text;
+    const char* Name;
+    std::string Bytes;
+    std::string Text;
   };
   const Case cases[] = {
       {"utf8.txt", "第一章\r\n他来了。", "第一章\r\n他来了。"},
@@ -132,9 +132,9 @@ TEST_F(TextSampleTest, EncodingsOfWholeFiles) {
       {"gb-mark.txt", "\x84\x31\x95\x33\xB5\xDA\xD2\xBB\xD5\xC2", "\uFEFF第一章"},
   };
   for (const Case& c : cases) {
-    platform::Expected<std::string> text = readTextSample(writeFile(c.name, c.bytes));
-    ASSERT_TRUE(text.ok()) << c.name << ": " << text.error();
-    EXPECT_EQ(*text, c.text) << c.name;
+    platform::Expected<std::string> text = readTextSample(writeFile(c.Name, c.Bytes));
+    ASSERT_TRUE(text.ok()) << c.Name << ": " << text.error();
+    EXPECT_EQ(*text, c.Text) << c.Name;
   }
 }
 

@@ -16,15 +16,15 @@ std::string repeat(std::string_view piece, int count) {
 }
 
 struct Case {
-  std::string path;
-  std::string sample;
-  std::string title;
+  std::string Path;
+  std::string Sample;
+  std::string Title;
 };
 
 void checkCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(titleFromPath(c.path, c.sample), c.title)
-        << "path: " << c.path << "\nsample: " << c.sample;
+    EXPECT_EQ(titleFromPath(c.Path, c.Sample), c.Title)
+        << "path: " << c.Path << "\nsample: " << c.Sample;
   }
 }
 

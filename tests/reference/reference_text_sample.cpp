@@ -13,18 +13,18 @@ namespace library {
 platform::Expected<std::string> referenceReadTextSample(const std::string& path) {
   const platform::Expected<std::int64_t> size = platform::fileSize(path);
   if (!size) return platform::fail(size.error());
-  const platform::Expected<storySample> sample = referenceReadStorySampleBytes(path, *size);
+  const platform::Expected<StorySample> sample = referenceReadStorySampleBytes(path, *size);
   if (!sample) return platform::fail(sample.error());
   return referenceDecodeSample(*sample);
 }
 
-platform::Expected<storySample> referenceReadStorySampleBytes(const std::string& path,
+platform::Expected<StorySample> referenceReadStorySampleBytes(const std::string& path,
                                                              std::int64_t size) {
-  const samplePlan plan = planSample(size);
+  const SamplePlan plan = planSample(size);
   if (!plan.sampled()) {
     platform::Expected<std::string> content = platform::readFileUpTo(path, plan.Pieces[0].Length);
     if (!content) return platform::fail(content.error());
-    return storySample{std::move(*content)};
+    return StorySample{std::move(*content)};
   }
   platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
   if (!file) return platform::fail(file.error());
@@ -33,9 +33,9 @@ platform::Expected<storySample> referenceReadStorySampleBytes(const std::string&
   });
 }
 
-storySample referenceReadSamplePieces(std::int64_t size, const positionedRead& readAt) {
-  const samplePlan plan = planSample(size);
-  auto readPiece = [&](const samplePiece& piece) {
+StorySample referenceReadSamplePieces(std::int64_t size, const PositionedRead& readAt) {
+  const SamplePlan plan = planSample(size);
+  auto readPiece = [&](const SamplePiece& piece) {
     std::string bytes(piece.Length, '\0');
     bytes.resize(readAt(piece.Offset, bytes.data(), piece.Length));
     return bytes;
@@ -43,7 +43,7 @@ storySample referenceReadSamplePieces(std::int64_t size, const positionedRead& r
   const std::string head = readPiece(plan.Pieces[0]);
   const std::string middle = readPiece(plan.Pieces[1]);
   const std::string tail = readPiece(plan.Pieces[2]);
-  storySample sample;
+  StorySample sample;
   sample.Sampled = true;
   sample.HeadSize = head.size();
   sample.MiddleSize = middle.size();
@@ -52,7 +52,7 @@ storySample referenceReadSamplePieces(std::int64_t size, const positionedRead& r
   return sample;
 }
 
-std::string referenceDecodeSample(const storySample& sample) {
+std::string referenceDecodeSample(const StorySample& sample) {
   const std::string_view all = sample.Bytes;
   const std::size_t headSize = sample.Sampled ? sample.HeadSize : all.size();
   const std::size_t mark = byteOrderMarkLength(all.substr(0, headSize));

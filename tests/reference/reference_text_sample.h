@@ -16,7 +16,7 @@
 namespace library {
 
 // The bytes of a sample and where its pieces lie in them.
-struct storySample {
+struct StorySample {
   std::string Bytes;
   // False: Bytes is the whole file. True: Bytes is the head piece, the middle marker, the middle
   // piece, the tail marker and the tail piece, cut to sampleLimit bytes.
@@ -34,18 +34,18 @@ platform::Expected<std::string> referenceReadTextSample(const std::string& path)
 
 // The undecoded sample of the file at path, whose size was taken just before: the whole file
 // (with readFileUpTo, at most wholeFileLimit bytes), or its three pieces read with one open.
-platform::Expected<storySample> referenceReadStorySampleBytes(const std::string& path,
+platform::Expected<StorySample> referenceReadStorySampleBytes(const std::string& path,
                                                              std::int64_t size);
 
 // Reads up to length bytes at offset (below 0: at 0) into buffer; returns the count obtained.
-using positionedRead =
+using PositionedRead =
     std::function<std::size_t(std::int64_t offset, char* buffer, std::size_t length)>;
 
 // The sample of a file of the given size (above wholeFileLimit) whose positioned reads readAt
 // performs: exactly three calls, one per piece, in the order of the plan.
-storySample referenceReadSamplePieces(std::int64_t size, const positionedRead& readAt);
+StorySample referenceReadSamplePieces(std::int64_t size, const PositionedRead& readAt);
 
 // The UTF-8 text of the sample.
-std::string referenceDecodeSample(const storySample& sample);
+std::string referenceDecodeSample(const StorySample& sample);
 
 }  // namespace library

@@ -9,8 +9,8 @@ using namespace std::chrono_literals;
 
 TEST(AcceptBackoffTest, WaitsLongerEachTimeUpToASecondAndStartsOverAfterASuccess) {
   AcceptBackoff backoff;
-  const auto start = AcceptBackoff::clock::time_point{};
-  std::vector<AcceptBackoff::clock::duration> waits;
+  const auto start = AcceptBackoff::Clock::time_point{};
+  std::vector<AcceptBackoff::Clock::duration> waits;
   for (int i = 0; i < 9; ++i) waits.push_back(backoff.failed(start).Wait);
   EXPECT_EQ(waits.front(), 10ms);
   EXPECT_EQ(waits[1], 20ms);
@@ -23,7 +23,7 @@ TEST(AcceptBackoffTest, WaitsLongerEachTimeUpToASecondAndStartsOverAfterASuccess
 
 TEST(AcceptBackoffTest, LogsAtMostOnceAMinuteAndCountsWhatItDidNotLog) {
   AcceptBackoff backoff;
-  const auto start = AcceptBackoff::clock::time_point{} + 1h;
+  const auto start = AcceptBackoff::Clock::time_point{} + 1h;
   EXPECT_TRUE(backoff.failed(start).Log);
   for (int second = 1; second < 60; ++second) {
     EXPECT_FALSE(backoff.failed(start + std::chrono::seconds(second)).Log);

@@ -7,8 +7,8 @@ namespace {
 
 TEST(JsonWriterTest, StringEscaping) {
   struct Case {
-    std::string input;
-    std::string encoded;
+    std::string Input;
+    std::string Encoded;
   };
   const Case cases[] = {
       {"", "\"\""},
@@ -26,7 +26,7 @@ TEST(JsonWriterTest, StringEscaping) {
       {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},            // outside the BMP stays UTF-8
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(json::encode(json::Value(c.input)), c.encoded) << "input: " << c.input;
+    EXPECT_EQ(json::encode(json::Value(c.Input)), c.Encoded) << "input: " << c.Input;
   }
 }
 

@@ -7,9 +7,9 @@ namespace {
 
 TEST(StartupTest, PortChoice) {
   struct Case {
-    std::vector<std::string> arguments;
-    std::string environment;
-    std::string port;
+    std::vector<std::string> Arguments;
+    std::string Environment;
+    std::string Port;
   };
   const Case cases[] = {
       {{}, "", "8766"},
@@ -24,8 +24,8 @@ TEST(StartupTest, PortChoice) {
       {{"abc"}, "", "abc"},                // never parsed here
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(choosePort(c.arguments, c.environment), c.port)
-        << "arguments " << c.arguments.size() << ", environment '" << c.environment << "'";
+    EXPECT_EQ(choosePort(c.Arguments, c.Environment), c.Port)
+        << "arguments " << c.Arguments.size() << ", environment '" << c.Environment << "'";
   }
 }
 

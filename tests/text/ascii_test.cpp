@@ -26,14 +26,14 @@ TEST(AsciiTest, HexDigitsAndPercentEscapes) {
 }
 
 TEST(SettingListTest, EntriesTrimmedOfUnicodeWhiteSpaceEmptyOnesSkipped) {
-  using entries = std::vector<std::string_view>;
-  EXPECT_EQ(settingListEntries(""), entries{});
-  EXPECT_EQ(settingListEntries(" , ,"), entries{});
+  using Entries = std::vector<std::string_view>;
+  EXPECT_EQ(settingListEntries(""), Entries{});
+  EXPECT_EQ(settingListEntries(" , ,"), Entries{});
   EXPECT_EQ(settingListEntries(" https://a.example ,\thttp://127.0.0.1:3000,"),
-            (entries{"https://a.example", "http://127.0.0.1:3000"}));
+            (Entries{"https://a.example", "http://127.0.0.1:3000"}));
   // An ideographic space, as a Chinese input method types it, is white space too.
   EXPECT_EQ(settingListEntries("\xE3\x80\x80https://hub.example\xE3\x80\x80"),
-            entries{"https://hub.example"});
+            Entries{"https://hub.example"});
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ std::vector<std::string> randomTexts() {
 
 TEST(ByteKernelsTest, LeadsUpToTable) {
   struct Case {
-    std::string text;
-    std::size_t n, offset, count;
+    std::string Text;
+    std::size_t n, offset, Count;
   };
   const Case cases[] = {
       {"", 5, 0, 0},
@@ -55,17 +55,17 @@ TEST(ByteKernelsTest, LeadsUpToTable) {
   };
   for (const Case& c : cases) {
     for (auto leads : {leadsUpTo, portable::leadsUpTo}) {
-      const leadCount got = leads(c.text, c.n);
-      EXPECT_EQ(got.Offset, c.offset) << hex(c.text) << ", n " << c.n;
-      EXPECT_EQ(got.Count, c.count) << hex(c.text) << ", n " << c.n;
+      const LeadCount got = leads(c.Text, c.n);
+      EXPECT_EQ(got.Offset, c.offset) << hex(c.Text) << ", n " << c.n;
+      EXPECT_EQ(got.Count, c.Count) << hex(c.Text) << ", n " << c.n;
     }
   }
 }
 
 TEST(ByteKernelsTest, CopyPlainBytesTable) {
   struct Case {
-    std::string text;
-    std::size_t room, bytes, codePoints;
+    std::string Text;
+    std::size_t room, bytes, CodePoints;
   };
   const Case cases[] = {
       {"", 5, 0, 0},
@@ -81,11 +81,11 @@ TEST(ByteKernelsTest, CopyPlainBytesTable) {
   };
   for (const Case& c : cases) {
     for (auto copy : {copyPlainBytes, portable::copyPlainBytes}) {
-      std::string out(c.text.size() + plainCopySlack, '\0');
-      const plainCopy got = copy(c.text, out.data(), c.room);
-      EXPECT_EQ(got.Bytes, c.bytes) << hex(c.text) << ", room " << c.room;
-      EXPECT_EQ(got.CodePoints, c.codePoints) << hex(c.text) << ", room " << c.room;
-      EXPECT_EQ(out.substr(0, got.Bytes), c.text.substr(0, got.Bytes)) << hex(c.text);
+      std::string out(c.Text.size() + plainCopySlack, '\0');
+      const PlainCopy got = copy(c.Text, out.data(), c.room);
+      EXPECT_EQ(got.Bytes, c.bytes) << hex(c.Text) << ", room " << c.room;
+      EXPECT_EQ(got.CodePoints, c.CodePoints) << hex(c.Text) << ", room " << c.room;
+      EXPECT_EQ(out.substr(0, got.Bytes), c.Text.substr(0, got.Bytes)) << hex(c.Text);
     }
   }
 }
@@ -100,8 +100,8 @@ TEST(ByteKernelsTest, ThisProcessorsKernelsEqualTheirTwins) {
     std::size_t leads = portable::leadsUpTo(text, text.size()).Count;
     for (std::size_t bound : {std::size_t{0}, std::size_t{1}, leads / 3, leads / 2, leads - leads / 5,
                               leads, leads + 1, std::size_t(random() % (leads + 1))}) {
-      const leadCount fast = leadsUpTo(text, bound);
-      const leadCount twin = portable::leadsUpTo(text, bound);
+      const LeadCount fast = leadsUpTo(text, bound);
+      const LeadCount twin = portable::leadsUpTo(text, bound);
       ASSERT_EQ(fast.Offset, twin.Offset) << hex(text) << ", n " << bound;
       ASSERT_EQ(fast.Count, twin.Count) << hex(text) << ", n " << bound;
 
@@ -109,8 +109,8 @@ TEST(ByteKernelsTest, ThisProcessorsKernelsEqualTheirTwins) {
       std::string twinOut(text.size(), '\0');
       const std::size_t start = bound % 17 < text.size() ? bound % 17 : 0;
       const std::string_view from = std::string_view(text).substr(start);
-      const plainCopy fastCopy = copyPlainBytes(from, fastOut.data(), bound);
-      const plainCopy twinCopy = portable::copyPlainBytes(from, twinOut.data(), bound);
+      const PlainCopy fastCopy = copyPlainBytes(from, fastOut.data(), bound);
+      const PlainCopy twinCopy = portable::copyPlainBytes(from, twinOut.data(), bound);
       ASSERT_EQ(fastCopy.Bytes, twinCopy.Bytes) << hex(text) << ", room " << bound;
       ASSERT_EQ(fastCopy.CodePoints, twinCopy.CodePoints) << hex(text) << ", room " << bound;
       ASSERT_EQ(fastOut.substr(0, fastCopy.Bytes), twinOut.substr(0, twinCopy.Bytes)) << hex(text);

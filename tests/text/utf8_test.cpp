@@ -15,9 +15,9 @@ using testsupport::hex;
 
 TEST(Utf8Test, DecodeCodePoint) {
   struct Case {
-    std::string text;
-    char32_t codePoint;
-    size_t length;
+    std::string Text;
+    char32_t CodePoint;
+    size_t Length;
   };
   const Case cases[] = {
       {"a", 'a', 1},
@@ -47,9 +47,9 @@ TEST(Utf8Test, DecodeCodePoint) {
       {"\xF0\x9F\x98" "a", replacementCharacter, 1},
   };
   for (const Case& c : cases) {
-    const DecodedCodePoint decoded = decodeCodePoint(c.text, 0);
-    EXPECT_EQ(decoded.CodePoint, c.codePoint) << hex(c.text);
-    EXPECT_EQ(decoded.Length, c.length) << hex(c.text);
+    const DecodedCodePoint decoded = decodeCodePoint(c.Text, 0);
+    EXPECT_EQ(decoded.CodePoint, c.CodePoint) << hex(c.Text);
+    EXPECT_EQ(decoded.Length, c.Length) << hex(c.Text);
   }
 }
 
@@ -75,8 +75,8 @@ TEST(Utf8Test, CountsAndCuts) {
 
 TEST(Utf8Test, FirstRunes) {
   struct Case {
-    std::string text;
-    size_t n;
+    std::string Text;
+    size_t N;
     std::string first;
   };
   const Case cases[] = {
@@ -91,7 +91,7 @@ TEST(Utf8Test, FirstRunes) {
       {"  a\n", 4, "  a\n"},         // no trimming
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(firstRunes(c.text, c.n), c.first) << hex(c.text) << " n=" << c.n;
+    EXPECT_EQ(firstRunes(c.Text, c.N), c.first) << hex(c.Text) << " n=" << c.N;
   }
 }
 

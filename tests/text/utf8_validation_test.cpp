@@ -25,7 +25,7 @@ bool validByDecoding(std::string_view text) {
 }
 
 struct Way {
-  const char* name;
+  const char* Name;
   bool (*validate)(std::string_view);
 };
 
@@ -43,10 +43,10 @@ TEST(Utf8ValidationTest, Validity) {
                                  "\xF4\x90\x80\x80", "\xE4\xB8" "a"};
   for (const Way& way : ways()) {
     for (const std::string& text : valid) {
-      EXPECT_TRUE(way.validate(text)) << way.name << " " << hex(text);
+      EXPECT_TRUE(way.validate(text)) << way.Name << " " << hex(text);
     }
     for (const std::string& text : invalid) {
-      EXPECT_FALSE(way.validate(text)) << way.name << " " << hex(text);
+      EXPECT_FALSE(way.validate(text)) << way.Name << " " << hex(text);
     }
   }
 }
@@ -73,7 +73,7 @@ TEST(Utf8ValidationTest, EveryShortSequenceAtEveryPlaceAgreesWithDecoding) {
           const std::string text = head + sequence + tail;
           const bool expected = validByDecoding(text);
           for (const Way& way : ways()) {
-            ASSERT_EQ(way.validate(text), expected) << way.name << ": " << hex(text);
+            ASSERT_EQ(way.validate(text), expected) << way.Name << ": " << hex(text);
           }
         }
       }
@@ -103,7 +103,7 @@ TEST(Utf8ValidationTest, RandomTextsAgreeWithDecoding) {
     const bool expected = validByDecoding(text);
     invalid += !expected;
     for (const Way& way : ways()) {
-      ASSERT_EQ(way.validate(text), expected) << way.name << ", round " << round << ": " << hex(text);
+      ASSERT_EQ(way.validate(text), expected) << way.Name << ", round " << round << ": " << hex(text);
     }
   }
   EXPECT_GT(invalid, 1000u);  // both outcomes are well represented

@@ -27,8 +27,8 @@ TEST(WhiteSpaceTest, UnicodeWhiteSpace) {
 
 TEST(WhiteSpaceTest, Trim) {
   struct Case {
-    std::string text;
-    std::string trimmed;
+    std::string Text;
+    std::string Trimmed;
   };
   const Case cases[] = {
       {"", ""},
@@ -39,7 +39,7 @@ TEST(WhiteSpaceTest, Trim) {
       {"a\u3000\x80", "a\u3000\x80"},
       {" \xE3\x80", "\xE3\x80"},           // a cut U+3000 is no white space
   };
-  for (const Case& c : cases) EXPECT_EQ(trimUnicodeWhiteSpace(c.text), c.trimmed) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(trimUnicodeWhiteSpace(c.Text), c.Trimmed) << c.Text;
 }
 
 }  // namespace

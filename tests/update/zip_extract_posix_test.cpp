@@ -11,7 +11,7 @@ namespace {
 
 using testing::unixDirectory;
 using testing::unixFile;
-using testing::zipEntry;
+using testing::ZipEntry;
 
 class UnzipPosixTest : public testing::UnzipTest {
  protected:
@@ -30,7 +30,7 @@ class UnzipPosixTest : public testing::UnzipTest {
 
 TEST_F(UnzipPosixTest, AppliesThePermissionsOfEachEntry) {
   auto entry = [](std::string name, uint8_t madeBy, uint32_t attributes) {
-    zipEntry made = unixFile(std::move(name), "x");
+    ZipEntry made = unixFile(std::move(name), "x");
     made.MadeBy = madeBy;
     made.ExternalAttributes = attributes;
     return made;

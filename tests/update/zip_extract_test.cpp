@@ -11,12 +11,12 @@ using testing::UnzipTest;
 using testing::unixDirectory;
 using testing::unixFile;
 using testing::zipArchive;
-using testing::zipEntry;
+using testing::ZipEntry;
 
 TEST_F(UnzipTest, WritesFilesAndFoldersInArchiveOrder) {
   std::string big(300 * 1024, '\0');  // several read chunks, deflated
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
-  zipEntry deflated = unixFile("MorvaneLocalPlugin-Linux/bin/morvane-local-plugin", big, 0755);
+  ZipEntry deflated = unixFile("MorvaneLocalPlugin-Linux/bin/morvane-local-plugin", big, 0755);
   deflated.Deflate = true;
 
   ASSERT_TRUE(unpack({
@@ -68,16 +68,16 @@ TEST_F(UnzipTest, AnEmptyArchiveCreatesNothing) {
 }
 
 TEST_F(UnzipTest, FailsOnDamagedData) {
-  zipEntry crcDamaged = unixFile("damaged.txt", std::string(1000, 'a') + "tail");
+  ZipEntry crcDamaged = unixFile("damaged.txt", std::string(1000, 'a') + "tail");
   crcDamaged.CorruptData = true;
-  zipEntry longer = unixFile("longer.txt", "twelve bytes");
+  ZipEntry longer = unixFile("longer.txt", "twelve bytes");
   longer.Deflate = true;
   longer.DeclaredSize = 5;
-  zipEntry shorter = unixFile("shorter.txt", "twelve bytes");
+  ZipEntry shorter = unixFile("shorter.txt", "twelve bytes");
   shorter.Deflate = true;
   shorter.DeclaredSize = 20;
   struct {
-    zipEntry Entry;
+    ZipEntry Entry;
     std::string Error;
   } cases[] = {
       {crcDamaged, "read damaged.txt: CRC error"},
@@ -102,11 +102,11 @@ TEST_F(UnzipTest, PassesUpTheReadersFailures) {
 TEST_F(UnzipTest, RefusesEntriesThatShareDataBeforeWritingAnything) {
   // One deflated megabyte of zeros, listed twelve times: a few kilobytes that would unpack to
   // twelve megabytes.
-  zipEntry record = unixFile("MorvaneLocalPlugin-Linux/0.bin", std::string(1 << 20, '\0'));
+  ZipEntry record = unixFile("MorvaneLocalPlugin-Linux/0.bin", std::string(1 << 20, '\0'));
   record.Deflate = true;
-  std::vector<zipEntry> entries{record};
+  std::vector<ZipEntry> entries{record};
   for (int i = 1; i < 12; ++i) {
-    zipEntry copy = record;
+    ZipEntry copy = record;
     copy.Name = "MorvaneLocalPlugin-Linux/" + std::to_string(i) + ".bin";
     copy.SharesDataOf = 0;
     entries.push_back(copy);

@@ -12,7 +12,7 @@
 
 namespace update::testing {
 
-struct zipEntry {
+struct ZipEntry {
   std::string Name;
   std::string Data;
   uint8_t MadeBy = 3;                       // Unix
@@ -25,16 +25,16 @@ struct zipEntry {
   std::optional<size_t> SharesDataOf;
 };
 
-inline zipEntry unixFile(std::string name, std::string data, unsigned mode = 0644) {
-  zipEntry entry;
+inline ZipEntry unixFile(std::string name, std::string data, unsigned mode = 0644) {
+  ZipEntry entry;
   entry.Name = std::move(name);
   entry.Data = std::move(data);
   entry.ExternalAttributes = (0100000u | mode) << 16;
   return entry;
 }
 
-inline zipEntry unixDirectory(std::string name) {
-  zipEntry entry;
+inline ZipEntry unixDirectory(std::string name) {
+  ZipEntry entry;
   entry.Name = std::move(name);
   entry.ExternalAttributes = 0040755u << 16;
   return entry;
@@ -69,13 +69,13 @@ inline std::string rawDeflate(const std::string& data) {
 }  // namespace detail
 
 // The bytes of an archive holding the entries in this order.
-inline std::string zipArchive(const std::vector<zipEntry>& entries) {
+inline std::string zipArchive(const std::vector<ZipEntry>& entries) {
   using detail::put16;
   using detail::put32;
   std::string archive;
   std::string directory;
   std::vector<uint32_t> offsets;
-  for (const zipEntry& entry : entries) {
+  for (const ZipEntry& entry : entries) {
     const uint32_t crc = static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(entry.Data.data()), static_cast<uInt>(entry.Data.size())));
     std::string stored = entry.Deflate ? detail::rawDeflate(entry.Data) : entry.Data;

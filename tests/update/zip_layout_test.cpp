@@ -12,7 +12,7 @@ namespace {
 
 using testing::unixFile;
 using testing::zipArchive;
-using testing::zipEntry;
+using testing::ZipEntry;
 
 ArchiveReader readerOf(const std::string& bytes) {
   return [&bytes](std::uint64_t offset, char* buffer, size_t length) -> size_t {
@@ -29,8 +29,8 @@ platform::Status layoutOf(const std::string& bytes) {
   return checkZipLayout(readerOf(bytes), *entries);
 }
 
-zipEntry sharing(std::string name, size_t original, std::string data) {
-  zipEntry entry = unixFile(std::move(name), std::move(data));
+ZipEntry sharing(std::string name, size_t original, std::string data) {
+  ZipEntry entry = unixFile(std::move(name), std::move(data));
   entry.SharesDataOf = original;
   return entry;
 }
@@ -58,19 +58,19 @@ TEST(ZipLayoutTest, SaysNothingOfWhatIsNoArchive) {
 
 TEST(ZipLayoutTest, RefusesHostileLayouts) {
   const std::string payload(4096, 'z');
-  zipEntry declaresTooMuch = unixFile("big.bin", "x");
+  ZipEntry declaresTooMuch = unixFile("big.bin", "x");
   declaresTooMuch.DeclaredSize = 600u << 20;
-  zipEntry alsoTooMuch = unixFile("big2.bin", "y");
+  ZipEntry alsoTooMuch = unixFile("big2.bin", "y");
   alsoTooMuch.DeclaredSize = 600u << 20;
-  std::vector<zipEntry> many;
+  std::vector<ZipEntry> many;
   for (int i = 0; i <= 10000; ++i) many.push_back(unixFile(std::to_string(i), ""));
 
-  struct hostileCase {
+  struct HostileCase {
     const char* Name;
     std::string Archive;
     std::string Error;
   };
-  const hostileCase cases[] = {
+  const HostileCase cases[] = {
       {"twelve entries on one record",
        zipArchive({unixFile("a", payload), sharing("b", 0, payload), sharing("c", 0, payload),
                    sharing("d", 0, payload), sharing("e", 0, payload), sharing("f", 0, payload),
@@ -84,7 +84,7 @@ TEST(ZipLayoutTest, RefusesHostileLayouts) {
        "更新包解压后过大：超过 1 GiB"},
       {"10001 entries", zipArchive(many), "更新包条目过多：10001 个，最多 10000 个"},
   };
-  for (const hostileCase& hostile : cases) {
+  for (const HostileCase& hostile : cases) {
     SCOPED_TRACE(hostile.Name);
     EXPECT_EQ(layoutOf(hostile.Archive).error(), hostile.Error);
   }
