@@ -6,6 +6,7 @@
 // row holding, at bit s, the 6-bit number of the state that follows state s. One step is then a
 // table look-up and a shift, with no branch. Runs of eight ASCII bytes are skipped at once.
 #include "text/byte_kernels.h"
+#include "text/byte_steps.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace text::kernels::portable {
 namespace {
 
-enum dfaState : unsigned {
+enum DfaState : unsigned {
   accept = 0,
   error = 6,
   oneMore = 12,        // needs one continuation byte 80-BF
@@ -27,7 +28,7 @@ enum dfaState : unsigned {
 };
 
 // The state that follows `state` on `byte`.
-constexpr dfaState nextState(dfaState state, unsigned byte) {
+constexpr DfaState nextState(DfaState state, unsigned byte) {
   const bool continuation = byte >= 0x80 && byte <= 0xBF;
   switch (state) {
     case accept:
@@ -53,10 +54,10 @@ constexpr dfaState nextState(dfaState state, unsigned byte) {
 
 constexpr std::array<std::uint64_t, 256> dfaRows = [] {
   std::array<std::uint64_t, 256> rows{};
-  constexpr dfaState states[] = {accept,  error,   oneMore, twoMore, threeMore,
+  constexpr DfaState states[] = {accept,  error,   oneMore, twoMore, threeMore,
                                  afterE0, afterED, afterF0, afterF4};
   for (unsigned byte = 0; byte < 256; ++byte) {
-    for (dfaState state : states) {
+    for (DfaState state : states) {
       rows[byte] |= std::uint64_t{nextState(state, byte)} << state;
     }
   }
@@ -72,29 +73,12 @@ bool allAscii(const unsigned char* bytes) {
 }  // namespace
 
 LeadCount leadsUpTo(std::string_view text, std::size_t n) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t i = 0, count = 0;
-  for (; i < text.size(); ++i) {
-    if ((bytes[i] & 0xC0) == 0x80) continue;
-    if (count == n) break;
-    ++count;
-  }
-  return {i, count};
+  return countLeadsFrom(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, 0, n);
 }
 
 PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t i = 0, codePoints = 0;
-  for (; i < text.size(); ++i) {
-    const unsigned char byte = bytes[i];
-    if (byte < 0x21) break;
-    if ((byte & 0xC0) != 0x80) {
-      if (codePoints == room) break;
-      ++codePoints;
-    }
-    out[i] = static_cast<char>(byte);
-  }
-  return {i, codePoints};
+  return copyPlainBytesFrom(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, 0,
+                            out, room);
 }
 
 bool isValidUtf8(std::string_view text) {

@@ -19,6 +19,7 @@
 // three; shorter texts go the portable way. Nothing is copied to the stack, whose alignment to 32
 // bytes cannot be counted on everywhere (Windows x64).
 #include "text/byte_kernels.h"
+#include "text/byte_steps.h"
 
 #include <immintrin.h>
 
@@ -189,12 +190,7 @@ LeadCount leadsUpTo(std::string_view text, std::size_t n) {
     if (count + blockLeads > n) break;
     count += blockLeads;
   }
-  for (; i < size; ++i) {  // the twin's loop, here so that short texts pay no call
-    if ((bytes[i] & 0xC0) == 0x80) continue;
-    if (count == n) break;
-    ++count;
-  }
-  return {i, count};
+  return countLeadsFrom(bytes, size, i, count, n);
 }
 
 PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
@@ -236,17 +232,8 @@ PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
     i += plain;
     if (plain < 16) return {i, codePoints};
   }
-  // The last bytes, or the block that would pass the room: the twin's byte loop.
-  for (; i < size; ++i) {
-    const unsigned char byte = bytes[i];
-    if (byte < 0x21) break;
-    if ((byte & 0xC0) != 0x80) {
-      if (codePoints == room) break;
-      ++codePoints;
-    }
-    out[i] = static_cast<char>(byte);
-  }
-  return {i, codePoints};
+  // The last bytes, or the block that would pass the room, a byte at a time.
+  return copyPlainBytesFrom(bytes, size, i, codePoints, out, room);
 }
 
 bool isValidUtf8(std::string_view text) {

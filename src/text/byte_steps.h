@@ -1,0 +1,39 @@
+// The byte-at-a-time rules of two byte kernels (byte_kernels.h), written once: the portable twins
+// are these rules from the first byte, and the vector kernels finish with them where a text has
+// fewer bytes left than a vector holds or a block would pass the limit. Inline, so that a short
+// text pays no call. Tested with the kernels by tests/text/byte_kernels_test.cpp.
+#pragma once
+
+#include <cstddef>
+
+#include "text/byte_kernels.h"
+
+namespace text::kernels {
+
+// leadsUpTo from byte i on, `count` lead bytes already counted before it.
+inline LeadCount countLeadsFrom(const unsigned char* bytes, std::size_t size, std::size_t i,
+                                std::size_t count, std::size_t n) {
+  for (; i < size; ++i) {
+    if ((bytes[i] & 0xC0) == 0x80) continue;
+    if (count == n) break;
+    ++count;
+  }
+  return {i, count};
+}
+
+// copyPlainBytes from byte i on, `codePoints` code points already copied before it.
+inline PlainCopy copyPlainBytesFrom(const unsigned char* bytes, std::size_t size, std::size_t i,
+                                    std::size_t codePoints, char* out, std::size_t room) {
+  for (; i < size; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte < 0x21) break;
+    if ((byte & 0xC0) != 0x80) {
+      if (codePoints == room) break;
+      ++codePoints;
+    }
+    out[i] = static_cast<char>(byte);
+  }
+  return {i, codePoints};
+}
+
+}  // namespace text::kernels
