@@ -36,7 +36,9 @@ std::optional<std::vector<novelRow>> scanFolder(const std::string& folder,
 std::optional<std::vector<std::string>> txtFilesToScan(const std::string& folder,
                                                        const StopCheck& stopRequested = {});
 
-// The row of one file: size, sample, title, genre, chain.
+// The row of one file, whatever its content (the name is the file type it is meant for): size,
+// title, genre and chain from its sample; when it cannot be read, readFailedGenre and the failure
+// as its chain.
 novelRow parseTxtFile(const std::string& path);
 
 // True when the final element of path ends in ".txt" in any letter case (a file named just

@@ -29,7 +29,8 @@ size_t countCodePoints(std::string_view text);
 // The byte offset just after the first n code points (text.size() when there are fewer).
 size_t byteOffsetOfCodePoint(std::string_view text, size_t n);
 
-// The first n code points of the text as valid UTF-8, each invalid byte replaced by U+FFFD.
+// The first n code points of the text (a rune is a code point here) as valid UTF-8, each invalid
+// byte replaced by U+FFFD.
 std::string firstRunes(std::string_view text, size_t n);
 
 }  // namespace text

@@ -12,10 +12,12 @@ namespace update {
 
 // Starts a program, with these variables set in its environment, without waiting for it:
 // platform::startDetachedProcess, or a recording fake in tests.
-using ProcessStarter = platform::Status (*)(const std::vector<std::string>& command,
-                                            const std::vector<platform::EnvironmentVariable>& environment);
+using ProcessStarter =
+    platform::Status (*)(const std::vector<std::string>& command,
+                         const std::vector<platform::EnvironmentVariable>& environment);
 
-// Writes the restart script and starts it. Once this process has ended (the script waits for
+// Hands the update over to a restart script, on every system despite the name: a batch file on
+// Windows, a POSIX shell script elsewhere. Writes the script and starts it. Once this process has ended (the script waits for
 // its id, at most about 30 s), the script copies the contents of `packageFolder` over
 // `workingFolder` (retrying a failed copy), appends how that went to platform::updateLogName
 // there, removes `updateFolder` with everything in it and starts the start script there
