@@ -38,17 +38,19 @@ void SampleBytes::read(const std::string& path) {
 }
 
 platform::Status SampleBytes::readPieces(const std::string& path) {
-  const platform::Expected<std::int64_t> size = platform::fileSize(path);
+  // The size comes from the open file, so that the path is looked up once. A file that does not
+  // open is asked for its size apart, which gives the size and the failure that come first.
+  platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
+  const platform::Expected<std::int64_t> size = file ? file->size(path) : platform::fileSize(path);
   size_ = size ? *size : 0;
   if (!size) return platform::fail(size.error());
+  if (!file) return platform::fail(file.error());
 
   char* const bytes = buffer_.get();
   if (*size <= wholeFileLimit) {
     std::size_t length = 0;
     bool whole = false;
     if (*size > 0) {
-      platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
-      if (!file) return platform::fail(file.error());
       length = file->readAt(0, bytes, wholeFileLimit);
       whole = length == static_cast<std::size_t>(*size);
     }
@@ -64,8 +66,6 @@ platform::Status SampleBytes::readPieces(const std::string& path) {
   }
 
   sampled_ = true;
-  platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
-  if (!file) return platform::fail(file.error());
   const std::size_t head = file->readAt(0, bytes, headPieceLength);
   const std::size_t middle = file->readAt(*size / 2 - middlePieceStartBeforeHalf,
                                           bytes + middlePieceAt, middlePieceLength);

@@ -1,9 +1,8 @@
 // The undecoded sample of one file, read into a buffer kept from file to file: its size, then the
-// whole file (at most wholeFileLimit bytes) or the three pieces of a larger one, with the same
-// system calls as readStorySampleBytes: one stat, one open, one read or three positioned reads,
-// one close. Reading is apart from decoding (sample_reader.h) so that reader threads can read the
-// next files of a scan while its own thread analyses this one (sample_read_ahead.h). Tested by
-// tests/library/sample_reader_test.cpp.
+// whole file (at most wholeFileLimit bytes) or the three pieces of a larger one: one open, the
+// size from the open file, one read or three positioned reads, one close. Reading is apart from
+// decoding (sample_reader.h) so that reader threads can read the next files of a scan while its
+// own thread analyses this one (sample_read_ahead.h). Tested by tests/library/sample_reader_test.cpp.
 #pragma once
 
 #include <cstddef>
