@@ -23,13 +23,14 @@ DWORD readLength(std::size_t length) {
 Expected<std::int64_t> fileSize(const std::string& path) {
   // Opening the file (only for its attributes, so a file locked by another program still
   // answers) follows symbolic links and junctions to their target, as the size must.
+  // GetFileSizeEx, not GetFileInformationByHandle: that one also asks for the volume's serial
+  // number, which under Wine is a request to its mount manager, another process.
   ScopedHandle file(::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES, shareEverything,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return lastSystemFailure("stat", path);
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!::GetFileInformationByHandle(file.get(), &information)) return lastSystemFailure("stat", path);
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
-                                   information.nFileSizeLow);
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(file.get(), &size)) return lastSystemFailure("stat", path);
+  return static_cast<std::int64_t>(size.QuadPart);
 }
 
 Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
