@@ -14,7 +14,6 @@
 // B the bytes read, S the wall time, C the processor time (user and system, all threads).
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "library/folder_scan.h"
 #include "library/text_sample.h"
 #include "platform/file_read.h"
+#include "platform/processor_time.h"
 
 namespace {
 
@@ -34,10 +34,6 @@ struct floorRun {
   double Seconds = 0;     // wall time
   double CpuSeconds = 0;  // processor time of this process, user and system
 };
-
-double processorSeconds() {
-  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
 
 std::uint64_t readSampleBytes(const std::string& path, std::vector<char>& buffer) {
   platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
@@ -78,13 +74,13 @@ std::uint64_t readAll(const std::vector<std::string>& paths, unsigned threads) {
 
 floorRun runOnce(const std::string& folder, unsigned threads) {
   const auto start = std::chrono::steady_clock::now();
-  const double startCpu = processorSeconds();
+  const double startCpu = platform::processorSeconds();
   floorRun run;
   const std::vector<std::string> paths = *library::txtFilesToScan(folder);
   run.Bytes = readAll(paths, threads);
   run.Files = paths.size();
   run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.CpuSeconds = processorSeconds() - startCpu;
+  run.CpuSeconds = platform::processorSeconds() - startCpu;
   return run;
 }
 
