@@ -3,7 +3,7 @@
 the floor: the time merely to walk the library and read the bytes a scan must read.
 
     bench/run_benchmark.py /var/tmp/morvane-bench-library [--build build-bench] [--runs 5]
-                           [--modes warm,cold] [--threads 4,16]
+                           [--modes warm,cold] [--threads 4,16] [--wine]
 
 Builds nothing: it expects <build>/morvane-local-plugin and, built on request,
 <build>/bench/scan_floor and <build>/bench/keyword_count_baseline. It starts the service on a
