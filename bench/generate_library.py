@@ -3,6 +3,9 @@
 
     bench/generate_library.py /var/tmp/morvane-bench-library [--files 2000] [--seed 1]
 
+With --small, every file is 2 KB to 60 KB (short stories, single chapters): the per-file cost of
+opening and closing, not the bytes, then dominates a scan.
+
 What it is like: folders nested one to three deep (author, series, volume); sizes mostly 200 KB to
 3 MB, spread evenly on a log scale, with one file in twelve from 3 MB to 15 MB; about 30 % GB18030,
 the rest UTF-8, one UTF-8 file in eight with a byte-order mark, one file in six with Windows line
@@ -100,7 +103,9 @@ def book_text(rng, keyword_rows, size, line_end, bytes_per_character):
     return "".join(parts)
 
 
-def book_size(rng):
+def book_size(rng, small):
+    if small:  # short stories and single chapters: what a folder of many small files holds
+        return int(math.exp(rng.uniform(math.log(2e3), math.log(6e4))))
     if rng.random() < 1 / 12:
         return int(math.exp(rng.uniform(math.log(3e6), math.log(15e6))))
     return int(math.exp(rng.uniform(math.log(2e5), math.log(3e6))))
@@ -120,6 +125,7 @@ def main():
     parser.add_argument("folder", help="where to write the library (created; must be empty or absent)")
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--small", action="store_true", help="files of 2 KB to 60 KB instead of novels")
     args = parser.parse_args()
     if os.path.exists(args.folder) and os.listdir(args.folder):
         sys.exit(args.folder + " is not empty")
@@ -128,7 +134,7 @@ def main():
     total = 0
     for index in range(args.files):
         rng = random.Random("%d:%d" % (args.seed, index))
-        size = book_size(rng)
+        size = book_size(rng, args.small)
         gb18030 = rng.random() < 0.3
         line_end = "\r\n" if rng.random() < 1 / 6 else "\n"
         text = book_text(rng, keyword_rows, size, line_end, 2 if gb18030 else 3)

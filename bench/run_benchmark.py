@@ -3,7 +3,7 @@
 the floor: the time merely to walk the library and read the bytes a scan must read.
 
     bench/run_benchmark.py /var/tmp/morvane-bench-library [--build build-bench] [--runs 5]
-                           [--modes warm,cold] [--threads 4,16]
+                           [--modes warm,cold] [--threads 4,16] [--wine]
 
 Builds nothing: it expects <build>/morvane-local-plugin and, built on request,
 <build>/bench/scan_floor and <build>/bench/keyword_count_baseline. It starts the service on a
@@ -20,6 +20,11 @@ during the scans (VmHWM, reset before each scan through /proc/<pid>/clear_refs).
 --baseline-every is 0, it compares the keyword matcher with counting each keyword separately over
 the normalised texts of every n-th file. The service is ended before the script returns. Linux
 only (it reads /proc).
+
+With --wine, the programs are the Windows build's (--build build-win: morvane-local-plugin.exe and
+bench/scan_floor.exe, bench/keyword_count_baseline.exe) run under Wine, and they get the library
+as the Windows path Z:\\...; start Wine first (source scripts/windows-wine.sh; wine_up), so that
+no run pays for starting Wine's own processes.
 """
 
 import argparse
@@ -34,6 +39,25 @@ import http.client
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+WINE64 = "/usr/lib/wine/wine64"
+
+
+class Programs:
+    """Where the programs are and how they are started: directly, or under Wine."""
+
+    def __init__(self, build, binary, wine):
+        self.wine = wine
+        suffix = ".exe" if wine else ""
+        self.service = binary or os.path.join(build, "morvane-local-plugin" + suffix)
+        self.floor = os.path.join(build, "bench", "scan_floor" + suffix)
+        self.baseline = os.path.join(build, "bench", "keyword_count_baseline" + suffix)
+
+    def command(self, program, *arguments):
+        return ([WINE64] if self.wine else []) + [program] + [str(a) for a in arguments]
+
+    def folder(self, folder):
+        """The library as the programs name it: under Wine, the Unix root is drive Z:."""
+        return "Z:" + folder.replace("/", "\\") if self.wine else folder
 
 
 def free_port():
@@ -59,9 +83,9 @@ def proc_status(pid, field):
 
 
 class Service:
-    def __init__(self, binary):
+    def __init__(self, command):
         self.port = free_port()
-        self.process = subprocess.Popen([binary, str(self.port)], stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(command + [str(self.port)], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 20
         while True:
@@ -100,7 +124,7 @@ class Service:
 
 
 def run_floor(floor, folder, threads=1):
-    out = subprocess.run([floor, folder, "1", str(threads)], check=True, capture_output=True,
+    out = subprocess.run(floor + [folder, "1", str(threads)], check=True, capture_output=True,
                          text=True)
     return json.loads(out.stdout.splitlines()[0])
 
@@ -193,6 +217,8 @@ def main():
     parser.add_argument("--modes", default="warm,cold", help="warm, cold or both (warm,cold)")
     parser.add_argument("--threads", default="4,16",
                         help="thread counts of the parallel floor; the best of them counts")
+    parser.add_argument("--wine", action="store_true",
+                        help="run the Windows build's programs (in --build) under Wine")
     parser.add_argument("--baseline-every", type=int, default=10,
                         help="compare with separate keyword counts on every n-th file; 0: skip")
     args = parser.parse_args()
@@ -201,27 +227,30 @@ def main():
     if not modes or any(m not in ("warm", "cold") for m in modes):
         sys.exit("--modes takes warm, cold or warm,cold")
     thread_counts = [int(t) for t in args.threads.split(",") if t]
-    binary = args.binary or os.path.join(args.build, "morvane-local-plugin")
-    floor = os.path.join(args.build, "bench", "scan_floor")
-    baseline = os.path.join(args.build, "bench", "keyword_count_baseline")
-    for program in (binary, floor) + ((baseline,) if args.baseline_every else ()):
+    programs = Programs(args.build, args.binary, args.wine)
+    for program in (programs.service, programs.floor) + (
+            (programs.baseline,) if args.baseline_every else ()):
         if not os.access(program, os.X_OK):
             sys.exit("missing %s: build it first (see the README, section Benchmark)" % program)
+    if args.wine and not os.access(WINE64, os.X_OK):
+        sys.exit("missing %s: scripts/windows-deps.sh installs Wine" % WINE64)
+    floor = programs.command(programs.floor)
+    their_folder = programs.folder(folder)
 
     everything = library_files(folder)
-    first = run_floor(floor, folder)
+    first = run_floor(floor, their_folder)
     files, sampled = first["files"], first["bytes"]
     print("library   %s: %d files, %.2f GB; a scan reads %d of them, %d bytes (%.1f MB)" % (
         folder, len(everything), sum(os.path.getsize(p) for p in everything) / 1e9, files,
         sampled, sampled / 1e6))
 
-    service = Service(binary)
+    service = Service(programs.command(programs.service))
     results = {}
     try:
         idle = proc_status(service.process.pid, "VmRSS")
         for mode in modes:
-            results[mode] = measure(mode, service, floor, folder, files, args.runs, thread_counts,
-                                    everything)
+            results[mode] = measure(mode, service, floor, their_folder, files, args.runs,
+                                    thread_counts, everything)
     finally:
         service.stop()
 
@@ -232,8 +261,8 @@ def main():
         idle / 1e6, peak / 1e6, (peak - idle) / 1e6))
 
     if args.baseline_every:
-        out = subprocess.run([baseline, folder, str(args.baseline_every)], check=True,
-                             capture_output=True, text=True)
+        out = subprocess.run(programs.command(programs.baseline, their_folder, args.baseline_every),
+                             check=True, capture_output=True, text=True)
         counts = json.loads(out.stdout)
         separately = counts["separately_seconds"] / counts["files"]
         matcher = counts["matcher_seconds"] / counts["files"]

@@ -1,8 +1,8 @@
 // The floor of a scan: what it costs merely to walk the library and read the bytes a scan must
 // read, and nothing else. It walks and picks the files as the scan does (library::txtFilesToScan),
-// then per file takes the size, opens it, reads the whole file up to 700000 bytes or else the
-// three pieces of a sample (320000 bytes at 0, 220000 at size / 2 - 120000, 160000 at
-// size - 160000), with the same platform calls as the scan, and closes it. With one thread the
+// then per file opens it, takes the size from the open file, reads the whole file up to 700000
+// bytes or else the three pieces of a sample (320000 bytes at 0, 220000 at size / 2 - 120000,
+// 160000 at size - 160000), with the same platform calls as the scan, and closes it. With one thread the
 // files are read one after another into one buffer (the floor of reading them in turn); with T
 // threads, each with its own buffer, every thread takes the next file not yet taken, so that the
 // disk has T reads in flight (the floor of reading them as fast as the disk gives). The walk is
@@ -14,7 +14,6 @@
 // B the bytes read, S the wall time, C the processor time (user and system, all threads).
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "library/folder_scan.h"
 #include "library/text_sample.h"
 #include "platform/file_read.h"
+#include "platform/processor_time.h"
 
 namespace {
 
@@ -35,15 +35,11 @@ struct floorRun {
   double CpuSeconds = 0;  // processor time of this process, user and system
 };
 
-double processorSeconds() {
-  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
-
 std::uint64_t readSampleBytes(const std::string& path, std::vector<char>& buffer) {
-  const platform::Expected<std::int64_t> size = platform::fileSize(path);
-  if (!size) return 0;
   platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
   if (!file) return 0;
+  const platform::Expected<std::int64_t> size = file->size(path);
+  if (!size) return 0;
   if (*size <= library::wholeFileLimit) {
     return file->readAt(0, buffer.data(), library::wholeFileLimit);
   }
@@ -78,13 +74,13 @@ std::uint64_t readAll(const std::vector<std::string>& paths, unsigned threads) {
 
 floorRun runOnce(const std::string& folder, unsigned threads) {
   const auto start = std::chrono::steady_clock::now();
-  const double startCpu = processorSeconds();
+  const double startCpu = platform::processorSeconds();
   floorRun run;
   const std::vector<std::string> paths = *library::txtFilesToScan(folder);
   run.Bytes = readAll(paths, threads);
   run.Files = paths.size();
   run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.CpuSeconds = processorSeconds() - startCpu;
+  run.CpuSeconds = platform::processorSeconds() - startCpu;
   return run;
 }
 

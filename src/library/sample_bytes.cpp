@@ -5,6 +5,8 @@
 #include "library/sample_bytes.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "library/sample_plan.h"
 #include "platform/file_read.h"
@@ -12,18 +14,36 @@
 namespace library {
 
 void SampleBytes::read(const std::string& path) {
-  const platform::Expected<std::int64_t> size = platform::fileSize(path);
-  if (size) return read(path, *size);
-  size_ = 0;
+  // The size comes from the open file, so that the path is looked up once (under Wine every
+  // lookup is a round trip to its server). A file that does not open is asked for its size
+  // apart, which gives the size and the failure that come first.
+  platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
+  const platform::Expected<std::int64_t> size = file ? file->size(path) : platform::fileSize(path);
+  size_ = size ? *size : 0;
   dropPieces();
-  status_ = platform::fail(size.error());
+  if (!size) {
+    status_ = platform::fail(size.error());
+    return;
+  }
+  if (!file) {
+    status_ = platform::fail(file.error());
+    return;
+  }
+  std::optional<platform::ReadOnlyFile> opened(std::move(*file));
+  readAfterSize(path, opened);
 }
 
 void SampleBytes::read(const std::string& path, std::int64_t size) {
   size_ = size;
   dropPieces();
+  std::optional<platform::ReadOnlyFile> notYetOpen;
+  readAfterSize(path, notYetOpen);
+}
+
+void SampleBytes::readAfterSize(const std::string& path,
+                                std::optional<platform::ReadOnlyFile>& file) {
   if (!buffer_) buffer_.reset(new char[sampleRoom]);
-  status_ = readPieces(path, size);
+  status_ = readPieces(path, size_, file);
   if (!status_) dropPieces();
 }
 
@@ -32,15 +52,22 @@ void SampleBytes::dropPieces() {
   pieces_[0] = pieces_[1] = pieces_[2] = {};
 }
 
-platform::Status SampleBytes::readPieces(const std::string& path, std::int64_t size) {
+platform::Status SampleBytes::readPieces(const std::string& path, std::int64_t size,
+                                         std::optional<platform::ReadOnlyFile>& file) {
+  auto openOnce = [&]() -> platform::Status {
+    if (file) return {};
+    platform::Expected<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(path);
+    if (!opened) return platform::fail(opened.error());
+    file.emplace(std::move(*opened));
+    return {};
+  };
   char* const bytes = buffer_.get();
   const SamplePlan plan = planSample(size);
   if (!plan.sampled()) {
     std::size_t length = 0;
     bool whole = false;
     if (size > 0) {
-      platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
-      if (!file) return platform::fail(file.error());
+      if (platform::Status opened = openOnce(); !opened) return opened;
       length = file->readAt(0, bytes, plan.Pieces[0].Length);
       whole = length == static_cast<std::size_t>(size);
     }
@@ -56,8 +83,7 @@ platform::Status SampleBytes::readPieces(const std::string& path, std::int64_t s
     return {};
   }
 
-  platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
-  if (!file) return platform::fail(file.error());
+  if (platform::Status opened = openOnce(); !opened) return opened;
   std::size_t obtained[3];
   for (std::size_t k = 0; k < 3; ++k) {
     const SamplePiece& piece = plan.Pieces[k];

@@ -1,6 +1,6 @@
 // The undecoded sample of one file, read into a buffer kept from file to file: its size, then the
-// reads that sample_plan.h places: one stat, one open, one read or three positioned reads, one
-// close. Reading is apart from decoding (sample_reader.h) so that reader threads can read the
+// reads that sample_plan.h places: one open, the size from the open file, one read or three
+// positioned reads, one close. Reading is apart from decoding (sample_reader.h) so that reader threads can read the
 // next files of a scan while its own thread analyses this one (sample_read_ahead.h). Tested by
 // tests/library/text_sample_test.cpp, text_sample_posix_test.cpp and, against the reference
 // reader, sample_reader_test.cpp.
@@ -9,18 +9,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/expected.h"
+#include "platform/file_read.h"
 
 namespace library {
 
 class SampleBytes {
  public:
-  // Reads the sample of the file at path, in place of the one before: takes its size (the one
-  // stat of the file), then reads as read(path, size) does. Not for two threads at once.
+  // Reads the sample of the file at path, in place of the one before: opens it, takes its size
+  // from the open file, then reads as read(path, size) does, with no second open. Not for two
+  // threads at once.
   void read(const std::string& path);
 
   // Reads the sample of the file at path whose size was taken just before. Failure: "open ..."
@@ -40,7 +43,10 @@ class SampleBytes {
   bool sampled() const { return count_ == 3; }
 
  private:
-  platform::Status readPieces(const std::string& path, std::int64_t size);
+  // Reads the pieces that `size` places, through `file`, which it opens first when it is not.
+  void readAfterSize(const std::string& path, std::optional<platform::ReadOnlyFile>& file);
+  platform::Status readPieces(const std::string& path, std::int64_t size,
+                              std::optional<platform::ReadOnlyFile>& file);
   void dropPieces();  // shows one empty piece
 
   // sampleRoom bytes, allocated by the first read, the pieces at their places (SamplePiece::At).

@@ -31,6 +31,11 @@ class ReadOnlyFile {
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
   ~ReadOnlyFile();
 
+  // The size in bytes of the open file, from the handle: no second lookup of the path (under
+  // Wine every open is a round trip to its server). Failure: "stat <path>: <reason>", path being
+  // only the name the failure gives.
+  Expected<std::int64_t> size(const std::string& path);
+
   // Reads up to length bytes at offset (an offset below 0 reads at 0) into buffer and returns the
   // number of bytes obtained before the end of the file, a read error, or the moment no more data
   // is available without waiting. The end, the error and the wait are not reported.

@@ -33,6 +33,12 @@ Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   return ReadOnlyFile(fd);
 }
 
+Expected<std::int64_t> ReadOnlyFile::size(const std::string& path) {
+  struct stat status;
+  if (::fstat(descriptor(handle_), &status) != 0) return lastSystemFailure("stat", path);
+  return static_cast<std::int64_t>(status.st_size);
+}
+
 void ReadOnlyFile::closeHandle(std::intptr_t handle) { ::close(descriptor(handle)); }
 
 std::size_t ReadOnlyFile::readOnceAt(std::int64_t position, char* buffer, std::size_t length) {

@@ -23,13 +23,14 @@ DWORD readLength(std::size_t length) {
 Expected<std::int64_t> fileSize(const std::string& path) {
   // Opening the file (only for its attributes, so a file locked by another program still
   // answers) follows symbolic links and junctions to their target, as the size must.
+  // GetFileSizeEx, not GetFileInformationByHandle: that one also asks for the volume's serial
+  // number, which under Wine is a request to its mount manager, another process.
   ScopedHandle file(::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES, shareEverything,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return lastSystemFailure("stat", path);
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!::GetFileInformationByHandle(file.get(), &information)) return lastSystemFailure("stat", path);
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
-                                   information.nFileSizeLow);
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(file.get(), &size)) return lastSystemFailure("stat", path);
+  return static_cast<std::int64_t>(size.QuadPart);
 }
 
 Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
@@ -39,15 +40,23 @@ Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   return ReadOnlyFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
+Expected<std::int64_t> ReadOnlyFile::size(const std::string& path) {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(native(handle_), &size)) return lastSystemFailure("stat", path);
+  return static_cast<std::int64_t>(size.QuadPart);
+}
+
 void ReadOnlyFile::closeHandle(std::intptr_t handle) { ::CloseHandle(native(handle)); }
 
 std::size_t ReadOnlyFile::readOnceAt(std::int64_t position, char* buffer, std::size_t length) {
-  // The handle is synchronous, so the OVERLAPPED only carries the offset.
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(position) & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(position) >> 32);
+  // The position is set, then read from, rather than given in an OVERLAPPED: a read with an
+  // OVERLAPPED may have to be reported to a completion port, and under Wine finding out is a
+  // round trip to its server on every read. The handle is used by one thread at a time.
+  LARGE_INTEGER at;
+  at.QuadPart = position;
+  if (!::SetFilePointerEx(native(handle_), at, nullptr, FILE_BEGIN)) return 0;
   DWORD obtained = 0;
-  if (!::ReadFile(native(handle_), buffer, readLength(length), &obtained, &at)) return 0;
+  if (!::ReadFile(native(handle_), buffer, readLength(length), &obtained, nullptr)) return 0;
   return obtained;
 }
 

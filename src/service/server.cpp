@@ -18,6 +18,7 @@
 #include "platform/socket_wait.h"
 #include "platform/standard_streams.h"
 #include "service/accept_backoff.h"
+#include "service/caller_gone_check.h"
 #include "service/deadline_stream.h"
 #include "service/discard_body.h"
 
@@ -165,7 +166,7 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, std::stri
     }
     const RequestHead& message = parser.get();
     Request request = toRequest(message);
-    request.CallerGone = [handle] { return platform::peerHasClosed(handle); };
+    request.CallerGone = callerGoneCheck([handle] { return platform::peerHasClosed(handle); });
     currentRequest = remote + " " + request.Path;
     Outcome outcome = answer(request);
     if (!outcome.answer()) break;  // the caller has gone

@@ -37,6 +37,13 @@ TEST_F(FileReadTest, Size) {
   const std::string missing = (folder_ / "missing.txt").string();
   ASSERT_FALSE(fileSize(missing).ok());
   EXPECT_EQ(fileSize(missing).error().rfind("stat " + missing + ": ", 0), 0u);
+
+  // The open file's size is the file's as it is now, not as it was at the open.
+  Expected<ReadOnlyFile> file = ReadOnlyFile::open(path_);
+  ASSERT_TRUE(file.ok()) << file.error();
+  EXPECT_EQ(*file->size(path_), 10);
+  std::ofstream(path_, std::ios::binary | std::ios::app) << "ab";
+  EXPECT_EQ(*file->size(path_), 12);
 }
 
 TEST_F(FileReadTest, PositionedReads) {
