@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   separateCounts separately;
   analysis::KeywordScan scan;
   for (size_t i = 0; i < paths.size(); i += every) {
-    const platform::Expected<std::string> sample = library::readTextSample(paths[i]);
+    const core::Expected<std::string> sample = library::readTextSample(paths[i]);
     if (!sample) continue;
     const std::string text = library::normalizeText(*sample);
     ++files;

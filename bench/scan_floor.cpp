@@ -36,9 +36,9 @@ struct floorRun {
 };
 
 std::uint64_t readSampleBytes(const std::string& path, std::vector<char>& buffer) {
-  platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
+  core::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
   if (!file) return 0;
-  const platform::Expected<std::int64_t> size = file->size(path);
+  const core::Expected<std::int64_t> size = file->size(path);
   if (!size) return 0;
   if (*size <= library::wholeFileLimit) {
     return file->readAt(0, buffer.data(), library::wholeFileLimit);

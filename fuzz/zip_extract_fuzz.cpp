@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(archive, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
-  const platform::Status status = update::unzip(archive.string(), destination.string());
+  const core::Status status = update::unzip(archive.string(), destination.string());
   if (!status) FUZZ_CHECK(!status.error().empty());
 
   for (auto it = fs::recursive_directory_iterator(scratchFolder);

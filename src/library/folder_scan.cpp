@@ -30,7 +30,7 @@ novelRow rowOf(const std::string& path, const SampleReader& sample,
   novelRow row;
   row.Path = path;
   row.Size = sample.size();
-  const platform::Status& status = sample.status();
+  const core::Status& status = sample.status();
   row.Title = titleFromPath(path, sample.titleText());
   if (!status.ok()) {
     row.Genre = readFailedGenre;

@@ -17,16 +17,16 @@ void SampleBytes::read(const std::string& path) {
   // The size comes from the open file, so that the path is looked up once (under Wine every
   // lookup is a round trip to its server). A file that does not open is asked for its size
   // apart, which gives the size and the failure that come first.
-  platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
-  const platform::Expected<std::int64_t> size = file ? file->size(path) : platform::fileSize(path);
+  core::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
+  const core::Expected<std::int64_t> size = file ? file->size(path) : platform::fileSize(path);
   size_ = size ? *size : 0;
   dropPieces();
   if (!size) {
-    status_ = platform::fail(size.error());
+    status_ = core::fail(size.error());
     return;
   }
   if (!file) {
-    status_ = platform::fail(file.error());
+    status_ = core::fail(file.error());
     return;
   }
   std::optional<platform::ReadOnlyFile> opened(std::move(*file));
@@ -52,12 +52,12 @@ void SampleBytes::dropPieces() {
   pieces_[0] = pieces_[1] = pieces_[2] = {};
 }
 
-platform::Status SampleBytes::readPieces(const std::string& path, std::int64_t size,
+core::Status SampleBytes::readPieces(const std::string& path, std::int64_t size,
                                          std::optional<platform::ReadOnlyFile>& file) {
-  auto openOnce = [&]() -> platform::Status {
+  auto openOnce = [&]() -> core::Status {
     if (file) return {};
-    platform::Expected<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(path);
-    if (!opened) return platform::fail(opened.error());
+    core::Expected<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(path);
+    if (!opened) return core::fail(opened.error());
     file.emplace(std::move(*opened));
     return {};
   };
@@ -67,14 +67,14 @@ platform::Status SampleBytes::readPieces(const std::string& path, std::int64_t s
     std::size_t length = 0;
     bool whole = false;
     if (size > 0) {
-      if (platform::Status opened = openOnce(); !opened) return opened;
+      if (core::Status opened = openOnce(); !opened) return opened;
       length = file->readAt(0, bytes, plan.Pieces[0].Length);
       whole = length == static_cast<std::size_t>(size);
     }
     if (!whole) {
-      const platform::Expected<std::string> content =
+      const core::Expected<std::string> content =
           platform::readFileUpTo(path, plan.Pieces[0].Length);
-      if (!content) return platform::fail(content.error());
+      if (!content) return core::fail(content.error());
       length = content->size();
       std::memcpy(bytes, content->data(), length);
     }
@@ -83,7 +83,7 @@ platform::Status SampleBytes::readPieces(const std::string& path, std::int64_t s
     return {};
   }
 
-  if (platform::Status opened = openOnce(); !opened) return opened;
+  if (core::Status opened = openOnce(); !opened) return opened;
   std::size_t obtained[3];
   for (std::size_t k = 0; k < 3; ++k) {
     const SamplePiece& piece = plan.Pieces[k];

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 #include "platform/file_read.h"
 
 namespace library {
@@ -35,7 +35,7 @@ class SampleBytes {
   // Of the last read: the file's size, 0 when it could not be taken (as a row reports it).
   std::int64_t size() const { return size_; }
   // Success, or the failure of readTextSample(path); the pieces are then empty.
-  const platform::Status& status() const { return status_; }
+  const core::Status& status() const { return status_; }
   // The one piece of a whole file, or the head, middle and tail pieces of a larger one: the first
   // without a UTF-8 byte-order mark, the tail already cut where the sample limit cuts it. Valid
   // until the next read.
@@ -45,7 +45,7 @@ class SampleBytes {
  private:
   // Reads the pieces that `size` places, through `file`, which it opens first when it is not.
   void readAfterSize(const std::string& path, std::optional<platform::ReadOnlyFile>& file);
-  platform::Status readPieces(const std::string& path, std::int64_t size,
+  core::Status readPieces(const std::string& path, std::int64_t size,
                               std::optional<platform::ReadOnlyFile>& file);
   void dropPieces();  // shows one empty piece
 
@@ -54,7 +54,7 @@ class SampleBytes {
   // pieces show.
   std::unique_ptr<char[]> buffer_;
   std::int64_t size_ = 0;
-  platform::Status status_;
+  core::Status status_;
   std::size_t count_ = 1;
   std::string_view pieces_[3];
 };

@@ -53,12 +53,12 @@ std::string_view firstCodePoints(std::span<const std::string_view> parts, std::s
 SampleReader::SampleReader()
     : normalized_(4 * normalizedTextLimit + TextNormalizer::slack, '\0') {}
 
-const platform::Status& SampleReader::read(const std::string& path) {
+const core::Status& SampleReader::read(const std::string& path) {
   bytes_.read(path);
   return decode(bytes_);
 }
 
-const platform::Status& SampleReader::decode(const SampleBytes& sample) {
+const core::Status& SampleReader::decode(const SampleBytes& sample) {
   titleText_ = normalizedText_ = {};
   if (sample.status()) decode(sample.pieces());
   return sample.status();

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "library/sample_bytes.h"
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace library {
 
@@ -22,12 +22,12 @@ class SampleReader {
 
   // Reads and decodes the sample of the file at path, in place of the one before. Failure: the
   // one readTextSample gives, unchanged; the texts are then empty. Not for two threads at once.
-  const platform::Status& read(const std::string& path);
+  const core::Status& read(const std::string& path);
 
   // The same for a sample already read (by another thread, perhaps): decodes it in place of the
   // one before and returns its status. The texts may point into `sample`, which must stay
   // unchanged while they are used.
-  const platform::Status& decode(const SampleBytes& sample);
+  const core::Status& decode(const SampleBytes& sample);
 
   // The same for a sample given as its pieces, as SampleBytes::pieces gives them; the texts may
   // point into the pieces.
@@ -36,7 +36,7 @@ class SampleReader {
   // Of the last sample read by read(path): the file's size, 0 when it could not be taken (as a
   // row reports it), and the status read() returned.
   std::int64_t size() const { return bytes_.size(); }
-  const platform::Status& status() const { return bytes_.status(); }
+  const core::Status& status() const { return bytes_.status(); }
 
   // Of the last sample read, valid until the next read: the first titleSampleCodePoints code
   // points of readTextSample(path) (all that titleFromPath reads of it), and

@@ -8,10 +8,10 @@
 
 namespace library {
 
-platform::Expected<std::string> readTextSample(const std::string& path) {
+core::Expected<std::string> readTextSample(const std::string& path) {
   SampleBytes sample;
   sample.read(path);
-  if (!sample.status()) return platform::fail(sample.status().error());
+  if (!sample.status()) return core::fail(sample.status().error());
   return decodeSampleText(sample.pieces());
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "library/sample_plan.h"
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace library {
 
@@ -18,7 +18,7 @@ namespace library {
 // (sample_bytes.h). Failure: the platform's, unchanged, reading "stat <path>: <reason>",
 // "open ..." or "read ..." (errors inside the pieces of a sampled file are not reported). Holds
 // no state between calls; safe to call from several threads at once.
-platform::Expected<std::string> readTextSample(const std::string& path);
+core::Expected<std::string> readTextSample(const std::string& path);
 
 // The text of a sample given as its pieces, as SampleBytes::pieces gives them: one (a whole
 // file) or three (head, middle, tail), the byte-order mark dropped and the tail cut. A UTF-8

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/environment_entries.h"
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ namespace platform {
 // never keeps the listening port). On POSIX it runs in a new session, so it survives the service's end; on
 // Windows the command line is made with windowsCommandLine. Fails with "start <program>: <reason>"
 // when the program cannot be started.
-Status startDetachedProcess(const std::vector<std::string>& command,
+core::Status startDetachedProcess(const std::vector<std::string>& command,
                             const std::vector<EnvironmentVariable>& environment = {});
 
 }  // namespace platform

@@ -12,7 +12,7 @@ extern char** environ;
 
 namespace platform {
 
-Status startDetachedProcess(const std::vector<std::string>& command,
+core::Status startDetachedProcess(const std::vector<std::string>& command,
                             const std::vector<EnvironmentVariable>& environment) {
   if (command.empty()) return systemFailure("start", "", EINVAL);
   std::vector<char*> argv;

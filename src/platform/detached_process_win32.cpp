@@ -41,7 +41,7 @@ std::wstring environmentBlock(const std::vector<EnvironmentVariable>& environmen
 
 }  // namespace
 
-Status startDetachedProcess(const std::vector<std::string>& command,
+core::Status startDetachedProcess(const std::vector<std::string>& command,
                             const std::vector<EnvironmentVariable>& environment) {
   if (command.empty()) return systemFailure("start", "", ERROR_INVALID_PARAMETER);
   const std::wstring program = widePath(command[0]);

@@ -35,9 +35,9 @@ std::size_t ReadOnlyFile::readAt(std::int64_t offset, char* buffer, std::size_t 
   return obtained;
 }
 
-Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
-  Expected<ReadOnlyFile> file = ReadOnlyFile::open(path);
-  if (!file) return Failure{file.error()};
+core::Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
+  core::Expected<ReadOnlyFile> file = ReadOnlyFile::open(path);
+  if (!file) return core::Failure{file.error()};
 
   // The size sizes the buffer, one byte more so that the end of the file is seen without growing
   // it; it is only a hint: the file may have changed since, and pipes and devices report 0.
@@ -49,9 +49,9 @@ Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit) {
       if (obtained == limit) break;
       content.resize(std::min(limit, std::max(2 * obtained, obtained + 65536)));
     }
-    Expected<std::size_t> got =
+    core::Expected<std::size_t> got =
         file->readOnce(path, content.data() + obtained, content.size() - obtained);
-    if (!got) return Failure{got.error()};
+    if (!got) return core::Failure{got.error()};
     if (*got == 0) break;
     obtained += *got;
   }

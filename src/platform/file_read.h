@@ -11,19 +11,19 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace platform {
 
 // The size in bytes of the file at path, following links to their target. Failure: "stat ...".
-Expected<std::int64_t> fileSize(const std::string& path);
+core::Expected<std::int64_t> fileSize(const std::string& path);
 
 // A file opened for reading; closed by the destructor (a failure to close is ignored). Move-only.
 // Not for use by two threads at once.
 class ReadOnlyFile {
  public:
   // Opens the file read-only and without blocking. Failure: "open ...".
-  static Expected<ReadOnlyFile> open(const std::string& path);
+  static core::Expected<ReadOnlyFile> open(const std::string& path);
 
   ReadOnlyFile(ReadOnlyFile&& other) noexcept;
   ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
@@ -34,7 +34,7 @@ class ReadOnlyFile {
   // The size in bytes of the open file, from the handle: no second lookup of the path (under
   // Wine every open is a round trip to its server). Failure: "stat <path>: <reason>", path being
   // only the name the failure gives.
-  Expected<std::int64_t> size(const std::string& path);
+  core::Expected<std::int64_t> size(const std::string& path);
 
   // Reads up to length bytes at offset (an offset below 0 reads at 0) into buffer and returns the
   // number of bytes obtained before the end of the file, a read error, or the moment no more data
@@ -43,7 +43,7 @@ class ReadOnlyFile {
 
  private:
   explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
-  friend Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit);
+  friend core::Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit);
 
   // The system's half (file_read_posix.cpp, file_read_win32.cpp); the loops around it are shared
   // (file_read.cpp).
@@ -55,7 +55,7 @@ class ReadOnlyFile {
   std::size_t sizeHint();
   // One read at the current position: the count obtained, 0 at the end of the file or when no
   // data is available without waiting. Failure: "read <path>: <reason>".
-  Expected<std::size_t> readOnce(const std::string& path, char* buffer, std::size_t length);
+  core::Expected<std::size_t> readOnce(const std::string& path, char* buffer, std::size_t length);
 
   std::intptr_t handle_;  // a file descriptor on POSIX, a HANDLE on Windows; -1 when none
 };
@@ -63,6 +63,6 @@ class ReadOnlyFile {
 // The content of the file at path, at most limit bytes of it: the read stops at the end of the
 // file, at limit bytes, or when no more data is available without waiting. Failure: "open ..."
 // or "read ..." (a read error after some bytes is a failure too).
-Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit);
+core::Expected<std::string> readFileUpTo(const std::string& path, std::size_t limit);
 
 }  // namespace platform

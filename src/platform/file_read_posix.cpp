@@ -17,13 +17,13 @@ bool noDataWithoutWaiting(int error) { return error == EAGAIN || error == EWOULD
 
 }  // namespace
 
-Expected<std::int64_t> fileSize(const std::string& path) {
+core::Expected<std::int64_t> fileSize(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return lastSystemFailure("stat", path);
   return static_cast<std::int64_t>(status.st_size);
 }
 
-Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
+core::Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   // O_NONBLOCK: opening a named pipe without a writer would otherwise wait for one.
   int fd;
   do {
@@ -33,7 +33,7 @@ Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   return ReadOnlyFile(fd);
 }
 
-Expected<std::int64_t> ReadOnlyFile::size(const std::string& path) {
+core::Expected<std::int64_t> ReadOnlyFile::size(const std::string& path) {
   struct stat status;
   if (::fstat(descriptor(handle_), &status) != 0) return lastSystemFailure("stat", path);
   return static_cast<std::int64_t>(status.st_size);
@@ -55,7 +55,7 @@ std::size_t ReadOnlyFile::sizeHint() {
   return static_cast<std::size_t>(status.st_size);
 }
 
-Expected<std::size_t> ReadOnlyFile::readOnce(const std::string& path, char* buffer,
+core::Expected<std::size_t> ReadOnlyFile::readOnce(const std::string& path, char* buffer,
                                              std::size_t length) {
   for (;;) {
     const ssize_t n = ::read(descriptor(handle_), buffer, length);

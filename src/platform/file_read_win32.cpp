@@ -20,7 +20,7 @@ DWORD readLength(std::size_t length) {
 
 }  // namespace
 
-Expected<std::int64_t> fileSize(const std::string& path) {
+core::Expected<std::int64_t> fileSize(const std::string& path) {
   // Opening the file (only for its attributes, so a file locked by another program still
   // answers) follows symbolic links and junctions to their target, as the size must.
   // GetFileSizeEx, not GetFileInformationByHandle: that one also asks for the volume's serial
@@ -33,14 +33,14 @@ Expected<std::int64_t> fileSize(const std::string& path) {
   return static_cast<std::int64_t>(size.QuadPart);
 }
 
-Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
+core::Expected<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   const HANDLE handle = ::CreateFileW(widePath(path).c_str(), GENERIC_READ, shareEverything,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastSystemFailure("open", path);
   return ReadOnlyFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-Expected<std::int64_t> ReadOnlyFile::size(const std::string& path) {
+core::Expected<std::int64_t> ReadOnlyFile::size(const std::string& path) {
   LARGE_INTEGER size;
   if (!::GetFileSizeEx(native(handle_), &size)) return lastSystemFailure("stat", path);
   return static_cast<std::int64_t>(size.QuadPart);
@@ -67,7 +67,7 @@ std::size_t ReadOnlyFile::sizeHint() {
       std::min<std::uint64_t>(static_cast<std::uint64_t>(size.QuadPart), SIZE_MAX));
 }
 
-Expected<std::size_t> ReadOnlyFile::readOnce(const std::string& path, char* buffer,
+core::Expected<std::size_t> ReadOnlyFile::readOnce(const std::string& path, char* buffer,
                                              std::size_t length) {
   DWORD obtained = 0;
   if (!::ReadFile(native(handle_), buffer, readLength(length), &obtained, nullptr)) {

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-Status makeFolders(const std::string& path) {
+core::Status makeFolders(const std::string& path) {
   if (path.empty()) return systemFailure("mkdir", path, ENOENT);
   // Walk down from the first missing ancestor; mkdir itself says what is in the way.
   size_t end = 0;
@@ -33,7 +33,7 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-Status removeFolderTree(const std::string& path) {
+core::Status removeFolderTree(const std::string& path) {
   std::error_code error;
   std::filesystem::remove_all(path, error);
   if (error) return systemFailure("remove", path, error.value());

@@ -26,7 +26,7 @@ size_t firstCreatable(const std::string& path) {
 
 }  // namespace
 
-Status makeFolders(const std::string& path) {
+core::Status makeFolders(const std::string& path) {
   if (path.empty()) return systemFailure("mkdir", path, ERROR_PATH_NOT_FOUND);
   const size_t start = firstCreatable(path);
   for (size_t i = start; i <= path.size(); ++i) {
@@ -73,7 +73,7 @@ DWORD removeEntry(const std::string& path, DWORD attributes) {
 
 }  // namespace
 
-Status removeFolderTree(const std::string& path) {
+core::Status removeFolderTree(const std::string& path) {
   const DWORD rootAttributes = ::GetFileAttributesW(widePath(path).c_str());
   if (rootAttributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
@@ -85,7 +85,7 @@ Status removeFolderTree(const std::string& path) {
   };
   if (!isRealFolder(rootAttributes)) {
     const DWORD error = removeEntry(path, rootAttributes);
-    return error == ERROR_SUCCESS ? Status() : systemFailure("remove", path, error);
+    return error == ERROR_SUCCESS ? core::Status() : systemFailure("remove", path, error);
   }
 
   // Depth first without recursion: a folder is listed (its files removed, its subfolders queued)

@@ -21,10 +21,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() { static_cast<void>(close()); }  // nobody is left to tell
 
-Status writeWholeFile(const std::string& path, std::string_view text, unsigned mode) {
+core::Status writeWholeFile(const std::string& path, std::string_view text, unsigned mode) {
   auto file = OutputFile::create(path, mode);
-  if (!file) return Failure{file.error()};
-  if (Status written = file->write(text); !written) return written;
+  if (!file) return core::Failure{file.error()};
+  if (core::Status written = file->write(text); !written) return written;
   return file->close();
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace platform {
 
@@ -17,7 +17,7 @@ class OutputFile {
   // Opens `path` for writing, creating it with `mode` (octal permission bits, less the umask on
   // POSIX; on Windows only the owner's write bit counts: without it the file is read-only) or
   // truncating an existing file. Fails with "open <path>: <reason>".
-  static Expected<OutputFile> create(const std::string& path, unsigned mode);
+  static core::Expected<OutputFile> create(const std::string& path, unsigned mode);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -26,10 +26,10 @@ class OutputFile {
   ~OutputFile();
 
   // Writes all of `data`; fails with "write <path>: <reason>" (a full disk, for instance).
-  Status write(std::string_view data);
+  core::Status write(std::string_view data);
 
   // Closes the file; fails with "close <path>: <reason>". Only the first call closes.
-  Status close();
+  core::Status close();
 
   const std::string& path() const { return path_; }
 
@@ -41,6 +41,6 @@ class OutputFile {
 };
 
 // Writes `text` to `path` (created or truncated with `mode`) and closes it.
-Status writeWholeFile(const std::string& path, std::string_view text, unsigned mode);
+core::Status writeWholeFile(const std::string& path, std::string_view text, unsigned mode);
 
 }  // namespace platform

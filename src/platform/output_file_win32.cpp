@@ -14,7 +14,7 @@ HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-Expected<OutputFile> OutputFile::create(const std::string& path, unsigned mode) {
+core::Expected<OutputFile> OutputFile::create(const std::string& path, unsigned mode) {
   // Windows keeps no permission bits; a file whose owner may not write it is made read-only.
   const DWORD attributes = (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
   const HANDLE handle =
@@ -24,7 +24,7 @@ Expected<OutputFile> OutputFile::create(const std::string& path, unsigned mode) 
   return OutputFile(path, reinterpret_cast<std::intptr_t>(handle));
 }
 
-Status OutputFile::write(std::string_view data) {
+core::Status OutputFile::write(std::string_view data) {
   while (!data.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size(), 1u << 30));
     DWORD written = 0;
@@ -36,7 +36,7 @@ Status OutputFile::write(std::string_view data) {
   return {};
 }
 
-Status OutputFile::close() {
+core::Status OutputFile::close() {
   if (handle_ == -1) return {};
   const HANDLE handle = native(std::exchange(handle_, -1));
   if (!::CloseHandle(handle)) return lastSystemFailure("close", path_);

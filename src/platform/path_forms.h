@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace platform {
 
@@ -25,6 +25,6 @@ std::string joinPaths(const std::string& first, const std::string& second);
 // directory (empty stands for it), then "." and ".." elements and repeated separators are
 // removed, with no trailing separator except at a root. Failures: a text holding a NUL gives
 // "invalid argument"; an unreadable working folder gives the system's text.
-Expected<std::string> absoluteCleanPath(const std::string& path);
+core::Expected<std::string> absoluteCleanPath(const std::string& path);
 
 }  // namespace platform

@@ -51,8 +51,8 @@ std::string joinPaths(const std::string& first, const std::string& second) {
   return cleanPosixPath(first + "/" + second);
 }
 
-Expected<std::string> absoluteCleanPath(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return fail("invalid argument");
+core::Expected<std::string> absoluteCleanPath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return core::fail("invalid argument");
   if (!path.empty() && path.front() == '/') return cleanPosixPath(path);
   std::optional<std::string> current = workingFolder();
   if (!current) return lastSystemFailure("getwd", ".");

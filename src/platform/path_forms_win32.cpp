@@ -19,8 +19,8 @@ std::string joinPaths(const std::string& first, const std::string& second) {
   return cleanWindowsPath(first + "\\" + second);
 }
 
-Expected<std::string> absoluteCleanPath(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return fail("invalid argument");
+core::Expected<std::string> absoluteCleanPath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return core::fail("invalid argument");
   // The system's own rule resolves every relative form: "小说" against the working folder,
   // "D:小说" against drive D's current directory, "\小说" against the current drive.
   const std::wstring wide = path.empty() ? std::wstring(L".") : widen(path);

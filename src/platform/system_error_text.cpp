@@ -5,11 +5,11 @@
 
 namespace platform {
 
-Failure systemFailure(std::string_view op, std::string_view path, long code) {
+core::Failure systemFailure(std::string_view op, std::string_view path, long code) {
   std::string text;
   text.reserve(op.size() + path.size() + 64);
   text.append(op).append(" ").append(path).append(": ").append(systemErrorReason(code));
-  return Failure{std::move(text)};
+  return core::Failure{std::move(text)};
 }
 
 }  // namespace platform

@@ -5,16 +5,16 @@
 
 #include <string_view>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace platform {
 
 // The failure for the system error code `code` (an errno value on POSIX, a GetLastError value
 // on Windows).
-Failure systemFailure(std::string_view op, std::string_view path, long code);
+core::Failure systemFailure(std::string_view op, std::string_view path, long code);
 
 // The same for the error the calling thread saw last (errno / GetLastError()).
-Failure lastSystemFailure(std::string_view op, std::string_view path);
+core::Failure lastSystemFailure(std::string_view op, std::string_view path);
 
 // The system's own text for `code`, without op and path.
 std::string systemErrorReason(long code);

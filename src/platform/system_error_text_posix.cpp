@@ -13,7 +13,7 @@ std::string systemErrorReason(long code) {
   return std::string(::strerror_r(static_cast<int>(code), buffer, sizeof buffer));
 }
 
-Failure lastSystemFailure(std::string_view op, std::string_view path) {
+core::Failure lastSystemFailure(std::string_view op, std::string_view path) {
   return systemFailure(op, path, errno);
 }
 

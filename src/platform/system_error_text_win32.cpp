@@ -25,7 +25,7 @@ std::string systemErrorReason(long code) {
   return reason;
 }
 
-Failure lastSystemFailure(std::string_view op, std::string_view path) {
+core::Failure lastSystemFailure(std::string_view op, std::string_view path) {
   return systemFailure(op, path, static_cast<long>(::GetLastError()));
 }
 

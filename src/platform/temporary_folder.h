@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace platform {
 
@@ -14,6 +14,6 @@ std::string systemTemporaryFolder();
 // Creates a new folder in `parent` whose name is `prefix` followed by a random part, and
 // returns its path. On POSIX it is private to the user (mode 0700). Fails with
 // "mkdir <parent>/<prefix>...: <reason>" when it cannot be created.
-Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix);
+core::Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix);
 
 }  // namespace platform

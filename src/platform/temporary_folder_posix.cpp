@@ -14,7 +14,7 @@ std::string systemTemporaryFolder() {
   return folder.empty() ? std::string("/tmp") : folder;
 }
 
-Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
+core::Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
   std::string pattern = parent;
   if (pattern.empty() || pattern.back() != '/') pattern += '/';
   pattern += prefix;

@@ -23,7 +23,7 @@ std::string systemTemporaryFolder() {
   return narrow(folder);
 }
 
-Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
+core::Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
   std::string base = parent;
   if (base.empty() || (base.back() != '\\' && base.back() != '/')) base += '\\';
   base += prefix;

@@ -5,7 +5,7 @@
 
 namespace service {
 
-platform::Expected<std::string> expandPath(const std::string& text) {
+core::Expected<std::string> expandPath(const std::string& text) {
   // Paths copied from Explorer or a shell come wrapped in quotes of either kind.
   size_t begin = text.find_first_not_of("\"'");
   size_t end = text.find_last_not_of("\"'");
@@ -13,7 +13,7 @@ platform::Expected<std::string> expandPath(const std::string& text) {
 
   if (path.starts_with("~")) {
     const std::string home = platform::environmentValue(platform::homeVariable);
-    if (home.empty()) return platform::fail(platform::homeUndefinedText);
+    if (home.empty()) return core::fail(platform::homeUndefinedText);
     if (path == "~") {
       path = home;
     } else if (platform::startsWithHomeSeparator(path)) {

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace service {
 
 // Failures: the home variable is empty for a text that begins with "~" ("$HOME is not defined",
 // on Windows "%userprofile% is not defined"), or the platform cannot resolve the text (a NUL
 // gives "invalid argument").
-platform::Expected<std::string> expandPath(const std::string& text);
+core::Expected<std::string> expandPath(const std::string& text);
 
 }  // namespace service

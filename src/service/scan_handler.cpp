@@ -30,7 +30,7 @@ Outcome scanHandler(const Request& request) {
   if (path.empty()) {
     return writeJSON(400, errorObject("请输入本地小说文件夹路径。"));
   }
-  platform::Expected<std::string> folder = expandPath(path);
+  core::Expected<std::string> folder = expandPath(path);
   if (!folder.ok()) {
     return writeJSON(400, errorObject(folder.error()));
   }

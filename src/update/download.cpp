@@ -45,9 +45,9 @@ struct Transfer {
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
-platform::Status openFile(Transfer& state) {
+core::Status openFile(Transfer& state) {
   auto file = platform::OutputFile::create(state.Path, 0666);
-  if (!file) return platform::fail(file.error());
+  if (!file) return core::fail(file.error());
   state.File.emplace(std::move(*file));
   return {};
 }
@@ -58,7 +58,7 @@ int checkRequestOrigin(void* context, char*, char*, int, int) {
   Transfer& state = *static_cast<Transfer*>(context);
   char* url = nullptr;
   curl_easy_getinfo(state.Handle, CURLINFO_EFFECTIVE_URL, &url);
-  platform::Status allowed = checkTrustedOrigin(url ? url : "", trustedUpdateOrigins());
+  core::Status allowed = checkTrustedOrigin(url ? url : "", trustedUpdateOrigins());
   if (allowed) return CURL_PREREQFUNC_OK;
   state.Untrusted = allowed.error();
   return CURL_PREREQFUNC_ABORT;
@@ -74,7 +74,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
       state.RefusedStatus = status;
       return CURL_WRITEFUNC_ERROR;
     }
-    if (platform::Status opened = openFile(state); !opened) {
+    if (core::Status opened = openFile(state); !opened) {
       state.FileError = opened.error();
       return CURL_WRITEFUNC_ERROR;
     }
@@ -84,26 +84,26 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
     state.TooLarge = true;  // a server that sends without end, whatever it declared
     return CURL_WRITEFUNC_ERROR;
   }
-  if (platform::Status written = state.File->write(std::string_view(data, length)); !written) {
+  if (core::Status written = state.File->write(std::string_view(data, length)); !written) {
     state.FileError = written.error();
     return CURL_WRITEFUNC_ERROR;
   }
   return length;
 }
 
-platform::Failure tooLarge() {
-  return platform::fail("更新包过大：超过 " + std::to_string(packageSizeLimit >> 20) + " MiB");
+core::Failure tooLarge() {
+  return core::fail("更新包过大：超过 " + std::to_string(packageSizeLimit >> 20) + " MiB");
 }
 
-platform::Failure refusedStatus(long status) {
-  return platform::fail("下载更新包失败：HTTP " + std::to_string(status));
+core::Failure refusedStatus(long status) {
+  return core::fail("下载更新包失败：HTTP " + std::to_string(status));
 }
 
 }  // namespace
 
-platform::Status downloadFile(const std::string& url, const std::string& path) {
+core::Status downloadFile(const std::string& url, const std::string& path) {
   std::unique_ptr<CURL, EasyCleanup> handle(curl_easy_init());
-  if (!handle) return platform::fail("GET " + url + ": the HTTP client could not start");
+  if (!handle) return core::fail("GET " + url + ": the HTTP client could not start");
   CURL* curl = handle.get();
 
   Transfer state;
@@ -135,17 +135,17 @@ platform::Status downloadFile(const std::string& url, const std::string& path) {
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  platform::Status outcome;
+  core::Status outcome;
   if (state.Untrusted) {
-    outcome = platform::fail(*state.Untrusted);
+    outcome = core::fail(*state.Untrusted);
   } else if (state.RefusedStatus != 0) {
     outcome = refusedStatus(state.RefusedStatus);
   } else if (state.TooLarge || result == CURLE_FILESIZE_EXCEEDED) {
     outcome = tooLarge();
   } else if (state.FileError) {
-    outcome = platform::fail(*state.FileError);
+    outcome = core::fail(*state.FileError);
   } else if (result != CURLE_OK) {
-    outcome = platform::fail("GET " + url + ": " +
+    outcome = core::fail("GET " + url + ": " +
                              (errorText[0] != '\0' ? errorText : curl_easy_strerror(result)));
   } else if (!isSuccess(status)) {
     outcome = refusedStatus(status);  // a refusal without a body

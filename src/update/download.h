@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace update {
 
@@ -26,6 +26,6 @@ inline constexpr std::uint64_t packageSizeLimit = std::uint64_t{256} << 20;  // 
 // elsewhere, in which case no file is created; or with the file
 // system's message when the file cannot be created or written. A file left after a failure is
 // the caller's to remove.
-platform::Status downloadFile(const std::string& url, const std::string& path);
+core::Status downloadFile(const std::string& url, const std::string& path);
 
 }  // namespace update

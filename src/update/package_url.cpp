@@ -22,15 +22,15 @@ using UrlHandle = std::unique_ptr<CURLU, UrlHandleFree>;
 // Spaces in the base are accepted (and escaped in the result), as a page may send them.
 constexpr unsigned parseFlags = CURLU_DEFAULT_SCHEME | CURLU_ALLOW_SPACE;
 
-platform::Failure parserFailure(std::string_view url, CURLUcode code) {
+core::Failure parserFailure(std::string_view url, CURLUcode code) {
   std::string text = "parse URL ";
   text += url;
   text += ": ";
   text += curl_url_strerror(code);
-  return platform::fail(std::move(text));
+  return core::fail(std::move(text));
 }
 
-platform::Expected<UrlHandle> parseURL(std::string_view text) {
+core::Expected<UrlHandle> parseURL(std::string_view text) {
   UrlHandle handle(curl_url());
   if (!handle) return parserFailure(text, CURLUE_OUT_OF_MEMORY);
   const std::string copy(text);
@@ -86,9 +86,9 @@ std::string escapePath(std::string_view path) {
 
 }  // namespace
 
-platform::Expected<std::string> pluginDownloadURL(std::string_view base) {
+core::Expected<std::string> pluginDownloadURL(std::string_view base) {
   auto parsed = parseURL(base);
-  if (!parsed) return platform::fail(parsed.error());
+  if (!parsed) return core::fail(parsed.error());
   CURLU* handle = parsed->get();
 
   std::string path = urlPart(handle, CURLUPART_PATH);
@@ -112,9 +112,9 @@ platform::Expected<std::string> pluginDownloadURL(std::string_view base) {
   return url;
 }
 
-platform::Expected<UpdateOrigin> originOf(std::string_view url) {
+core::Expected<UpdateOrigin> originOf(std::string_view url) {
   auto parsed = parseURL(url);
-  if (!parsed) return platform::fail(parsed.error());
+  if (!parsed) return core::fail(parsed.error());
   CURLU* handle = parsed->get();
   UpdateOrigin origin;
   origin.Scheme = urlPart(handle, CURLUPART_SCHEME);
@@ -133,13 +133,13 @@ std::string originText(const UpdateOrigin& origin) {
   return origin.Scheme + "://" + origin.Host + ":" + origin.Port;
 }
 
-platform::Status checkTrustedOrigin(std::string_view url, const std::vector<UpdateOrigin>& trusted) {
+core::Status checkTrustedOrigin(std::string_view url, const std::vector<UpdateOrigin>& trusted) {
   auto origin = originOf(url);
-  if (!origin) return platform::fail(origin.error());
+  if (!origin) return core::fail(origin.error());
   for (const UpdateOrigin& candidate : trusted) {
     if (sameOrigin(*origin, candidate)) return {};
   }
-  return platform::fail("更新包地址不受信任：" + originText(*origin));
+  return core::fail("更新包地址不受信任：" + originText(*origin));
 }
 
 }  // namespace update

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace update {
 
@@ -23,11 +23,11 @@ struct UpdateOrigin {
 // the platform's package file name; query and fragment dropped; host, port and user information
 // kept. The path is escaped as URLs require (spaces and non-ASCII bytes as %XX, existing escapes
 // kept). Fails with the URL parser's message for a base it cannot read.
-platform::Expected<std::string> pluginDownloadURL(std::string_view base);
+core::Expected<std::string> pluginDownloadURL(std::string_view base);
 
 // The origin of a URL (a bare host counts as https). Fails with the URL parser's message, or
 // when the URL has no host.
-platform::Expected<UpdateOrigin> originOf(std::string_view url);
+core::Expected<UpdateOrigin> originOf(std::string_view url);
 
 bool sameOrigin(const UpdateOrigin& a, const UpdateOrigin& b);
 
@@ -36,6 +36,6 @@ std::string originText(const UpdateOrigin& origin);
 
 // Succeeds when the URL's origin is one of `trusted`; otherwise fails with
 // "更新包地址不受信任：<scheme://host:port>" (or the parser's message).
-platform::Status checkTrustedOrigin(std::string_view url, const std::vector<UpdateOrigin>& trusted);
+core::Status checkTrustedOrigin(std::string_view url, const std::vector<UpdateOrigin>& trusted);
 
 }  // namespace update

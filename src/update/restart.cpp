@@ -8,7 +8,7 @@
 
 namespace update {
 
-platform::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
+core::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
                                                       const std::string& workingFolder,
                                                       const std::string& updateFolder,
                                                       ProcessStarter start) {
@@ -24,12 +24,12 @@ platform::Expected<std::string> scheduleWindowsUpdate(const std::string& package
   };
 
   const std::string script = platform::restartScriptText(handOver);
-  if (platform::Status written = platform::writeWholeFile(handOver.Script, script, 0644); !written) {
-    return platform::fail(written.error());
+  if (core::Status written = platform::writeWholeFile(handOver.Script, script, 0644); !written) {
+    return core::fail(written.error());
   }
   const platform::RestartLaunch launch = platform::restartCommand(handOver);
-  if (platform::Status started = start(launch.Command, launch.Environment); !started) {
-    return platform::fail(started.error());
+  if (core::Status started = start(launch.Command, launch.Environment); !started) {
+    return core::fail(started.error());
   }
   return std::string(platform::handOverMessage);
 }

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/environment_entries.h"
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace update {
 
 // Starts a program, with these variables set in its environment, without waiting for it:
 // platform::startDetachedProcess, or a recording fake in tests.
 using ProcessStarter =
-    platform::Status (*)(const std::vector<std::string>& command,
+    core::Status (*)(const std::vector<std::string>& command,
                          const std::vector<platform::EnvironmentVariable>& environment);
 
 // Hands the update over to a restart script, on every system despite the name: a batch file on
@@ -31,7 +31,7 @@ using ProcessStarter =
 // right after answering the update request (Outcome::answerThenEndProcess), so
 // the script finds the old program gone. Fails, having started nothing, when the script cannot be
 // written; fails with the launcher's message when it cannot be started (the script stays).
-platform::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
+core::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
                                                       const std::string& workingFolder,
                                                       const std::string& updateFolder,
                                                       ProcessStarter start = nullptr);

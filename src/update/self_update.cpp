@@ -40,30 +40,30 @@ class UpdateFolderGuard {
 
 }  // namespace
 
-platform::Expected<std::string> runSelfUpdate(std::string_view base) {
+core::Expected<std::string> runSelfUpdate(std::string_view base) {
   auto url = pluginDownloadURL(base);
-  if (!url) return platform::fail(url.error());
-  if (platform::Status allowed = checkTrustedOrigin(*url, trustedUpdateOrigins()); !allowed) {
-    return platform::fail(allowed.error());
+  if (!url) return core::fail(url.error());
+  if (core::Status allowed = checkTrustedOrigin(*url, trustedUpdateOrigins()); !allowed) {
+    return core::fail(allowed.error());
   }
 
   auto updateFolder =
       platform::createTemporaryFolder(platform::systemTemporaryFolder(), updateFolderPrefix);
-  if (!updateFolder) return platform::fail(updateFolder.error());
+  if (!updateFolder) return core::fail(updateFolder.error());
   UpdateFolderGuard guard(*updateFolder);
 
   const std::string archivePath = platform::joinPlatformPath(*updateFolder, downloadedFileName);
-  if (platform::Status fetched = downloadFile(*url, archivePath); !fetched) {
-    return platform::fail(fetched.error());
+  if (core::Status fetched = downloadFile(*url, archivePath); !fetched) {
+    return core::fail(fetched.error());
   }
   const std::string extractFolder = platform::joinPlatformPath(*updateFolder, extractionFolderName);
-  if (platform::Status unpacked = unzip(archivePath, extractFolder); !unpacked) {
-    return platform::fail(unpacked.error());
+  if (core::Status unpacked = unzip(archivePath, extractFolder); !unpacked) {
+    return core::fail(unpacked.error());
   }
   const std::string packageFolder =
       platform::joinPlatformPath(extractFolder, platform::updatePackageFolderName);
   if (!platform::isFolder(packageFolder)) {
-    return platform::fail(std::string("更新包结构不正确：") + platform::updatePackageFolderName);
+    return core::fail(std::string("更新包结构不正确：") + platform::updatePackageFolderName);
   }
 
   const std::optional<std::string> currentFolder = platform::workingFolder();
@@ -72,7 +72,7 @@ platform::Expected<std::string> runSelfUpdate(std::string_view base) {
   }
 
   auto handedOver = scheduleWindowsUpdate(packageFolder, *currentFolder, *updateFolder);
-  if (!handedOver) return platform::fail(handedOver.error());
+  if (!handedOver) return core::fail(handedOver.error());
   guard.keep();
   return handedOver;
 }

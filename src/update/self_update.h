@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace update {
 
@@ -20,6 +20,6 @@ namespace update {
 // has ended and then removes the folder.
 // A package without the folder platform::updatePackageFolderName at its top fails with
 // "更新包结构不正确：<folder name>".
-platform::Expected<std::string> runSelfUpdate(std::string_view base);
+core::Expected<std::string> runSelfUpdate(std::string_view base);
 
 }  // namespace update

@@ -64,12 +64,12 @@ service::Outcome updateHandler(const service::Request& request) {
     return service::writeJSON(409, service::errorObject("插件正在更新，请稍候，不要重复点击。"));
   }
   UpdateTurn turn;
-  platform::Expected<std::string> handedOver = platform::fail("");
+  core::Expected<std::string> handedOver = core::fail("");
   try {
     handedOver = runSelfUpdate(base.empty() ? defaultUpdateBase() : base);
   } catch (const std::exception& fault) {
     // Out of memory and the like: still an answer, and the service keeps running.
-    handedOver = platform::fail(fault.what());
+    handedOver = core::fail(fault.what());
   }
   if (!handedOver) {
     return service::writeJSON(500, service::errorObject(handedOver.error()));

@@ -32,22 +32,22 @@ struct EntryClose {
 using ArchiveHandle = std::unique_ptr<zip_t, ArchiveClose>;
 using EntryHandle = std::unique_ptr<zip_file_t, EntryClose>;
 
-platform::Failure zipFailure(std::string_view op, std::string_view subject, zip_error_t* error) {
+core::Failure zipFailure(std::string_view op, std::string_view subject, zip_error_t* error) {
   std::string text(op);
   text += ' ';
   text += subject;
   text += ": ";
   text += zip_error_strerror(error);
-  return platform::fail(std::move(text));
+  return core::fail(std::move(text));
 }
 
-platform::Expected<ArchiveHandle> openArchive(const std::string& path) {
+core::Expected<ArchiveHandle> openArchive(const std::string& path) {
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (archive == nullptr) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    platform::Failure failure = zipFailure("open", path, &error);
+    core::Failure failure = zipFailure("open", path, &error);
     zip_error_fini(&error);
     return failure;
   }
@@ -55,7 +55,7 @@ platform::Expected<ArchiveHandle> openArchive(const std::string& path) {
 }
 
 // Streams one entry's data into a new file and checks what came out against the archive.
-platform::Status extractFile(zip_t* archive, zip_uint64_t index, const std::string& name,
+core::Status extractFile(zip_t* archive, zip_uint64_t index, const std::string& name,
                              const std::string& target, unsigned permissions) {
   zip_stat_t stat;
   zip_stat_init(&stat);
@@ -66,12 +66,12 @@ platform::Status extractFile(zip_t* archive, zip_uint64_t index, const std::stri
   if (!entry) return zipFailure("read", name, zip_get_error(archive));
 
   auto file = platform::OutputFile::create(target, permissions);
-  if (!file) return platform::fail(file.error());
+  if (!file) return core::fail(file.error());
 
   const bool sizeKnown = (stat.valid & ZIP_STAT_SIZE) != 0;
   std::vector<char> buffer(chunkSize);
   zip_uint64_t written = 0;
-  platform::Status copied;
+  core::Status copied;
   for (;;) {
     const zip_int64_t count = zip_fread(entry.get(), buffer.data(), buffer.size());
     if (count < 0) {
@@ -85,11 +85,11 @@ platform::Status extractFile(zip_t* archive, zip_uint64_t index, const std::stri
     if (!copied) break;
   }
   if (copied && sizeKnown && written != stat.size) {
-    copied = platform::fail("read " + name + ": entry size mismatch: the archive declares " +
+    copied = core::fail("read " + name + ": entry size mismatch: the archive declares " +
                             std::to_string(stat.size) + " bytes, its data gives " +
                             (written > stat.size ? "more" : std::to_string(written)));
   }
-  platform::Status closed = file->close();
+  core::Status closed = file->close();
   entry.reset();
   if (!copied) return copied;
   return closed;
@@ -97,28 +97,28 @@ platform::Status extractFile(zip_t* archive, zip_uint64_t index, const std::stri
 
 // Refuses an archive whose entries share data, or that holds too much, before anything is written.
 // The directory is read here as well as by libzip; both must see the same entries.
-platform::Status checkPackageLayout(const std::string& archivePath, zip_t* archive) {
+core::Status checkPackageLayout(const std::string& archivePath, zip_t* archive) {
   auto size = platform::fileSize(archivePath);
-  if (!size) return platform::fail(size.error());
+  if (!size) return core::fail(size.error());
   auto file = platform::ReadOnlyFile::open(archivePath);
-  if (!file) return platform::fail(file.error());
+  if (!file) return core::fail(file.error());
   const ArchiveReader read = [&file](std::uint64_t offset, char* buffer, size_t length) {
     return file->readAt(static_cast<std::int64_t>(offset), buffer, length);
   };
   auto entries = readZipDirectory(read, static_cast<std::uint64_t>(*size));
-  if (!entries) return platform::fail(entries.error());
+  if (!entries) return core::fail(entries.error());
   if (static_cast<zip_int64_t>(entries->size()) != zip_get_num_entries(archive, 0)) {
-    return platform::fail("更新包结构不正确：目录不一致");
+    return core::fail("更新包结构不正确：目录不一致");
   }
   return checkZipLayout(read, *entries);
 }
 
 }  // namespace
 
-platform::Status unzip(const std::string& archivePath, const std::string& destination) {
+core::Status unzip(const std::string& archivePath, const std::string& destination) {
   auto archive = openArchive(archivePath);
-  if (!archive) return platform::fail(archive.error());
-  if (platform::Status sound = checkPackageLayout(archivePath, archive->get()); !sound) {
+  if (!archive) return core::fail(archive.error());
+  if (core::Status sound = checkPackageLayout(archivePath, archive->get()); !sound) {
     return sound;
   }
 
@@ -130,7 +130,7 @@ platform::Status unzip(const std::string& archivePath, const std::string& destin
     const std::string name(rawName);
 
     const auto relative = containedEntryPath(destination, name);
-    if (!relative) return platform::fail("更新包包含非法路径：" + name);
+    if (!relative) return core::fail("更新包包含非法路径：" + name);
     const std::string target = platform::joinPlatformPath(destination, *relative);
 
     zip_uint8_t madeBy = 0;
@@ -140,7 +140,7 @@ platform::Status unzip(const std::string& archivePath, const std::string& destin
     }
     const EntryMode mode = entryModeOf(name, madeBy, attributes);
     if (mode.Directory) {
-      if (platform::Status made = platform::makeFolders(target); !made) return made;
+      if (core::Status made = platform::makeFolders(target); !made) return made;
       continue;
     }
     const size_t lastSeparator = relative->rfind('\\');
@@ -148,8 +148,8 @@ platform::Status unzip(const std::string& archivePath, const std::string& destin
         lastSeparator == std::string::npos
             ? destination
             : platform::joinPlatformPath(destination, relative->substr(0, lastSeparator));
-    if (platform::Status made = platform::makeFolders(parent); !made) return made;
-    if (platform::Status done = extractFile(archive->get(), index, name, target, mode.Permissions);
+    if (core::Status made = platform::makeFolders(parent); !made) return made;
+    if (core::Status done = extractFile(archive->get(), index, name, target, mode.Permissions);
         !done) {
       return done;
     }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace update {
 
@@ -23,6 +23,6 @@ namespace update {
 // size mismatch, a folder or file that cannot be created or written. Entries written before a
 // failure stay; the caller removes the whole folder. Streams and the archive are closed on every
 // way out.
-platform::Status unzip(const std::string& archivePath, const std::string& destination);
+core::Status unzip(const std::string& archivePath, const std::string& destination);
 
 }  // namespace update

@@ -36,10 +36,10 @@ bool readExactly(const ArchiveReader& read, std::uint64_t offset, char* buffer, 
   return read(offset, buffer, length) == length;
 }
 
-platform::Failure brokenFolder() { return platform::fail("更新包结构不正确：目录不完整"); }
+core::Failure brokenFolder() { return core::fail("更新包结构不正确：目录不完整"); }
 
-platform::Failure tooManyEntries(std::uint64_t count) {
-  return platform::fail("更新包条目过多：" + std::to_string(count) + " 个，最多 " +
+core::Failure tooManyEntries(std::uint64_t count) {
+  return core::fail("更新包条目过多：" + std::to_string(count) + " 个，最多 " +
                         std::to_string(packageEntryLimit) + " 个");
 }
 
@@ -62,7 +62,7 @@ std::optional<std::uint64_t> findEndOfDirectory(const ArchiveReader& read, std::
   return std::nullopt;
 }
 
-platform::Expected<DirectoryPosition> readDirectoryPosition(const ArchiveReader& read,
+core::Expected<DirectoryPosition> readDirectoryPosition(const ArchiveReader& read,
                                                             std::uint64_t endOffset) {
   std::array<char, endOfDirectorySize> end{};
   if (!readExactly(read, endOffset, end.data(), end.size())) return brokenFolder();
@@ -107,12 +107,12 @@ void applyZip64Extra(std::string_view extra, std::uint32_t unpacked, std::uint32
 
 }  // namespace
 
-platform::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader& read,
+core::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader& read,
                                                                  std::uint64_t size) {
   const std::optional<std::uint64_t> endOffset = findEndOfDirectory(read, size);
   if (!endOffset) return std::vector<ZipEntryExtent>{};
   auto position = readDirectoryPosition(read, *endOffset);
-  if (!position) return platform::fail(position.error());
+  if (!position) return core::fail(position.error());
   if (position->Entries > packageEntryLimit) return tooManyEntries(position->Entries);
 
   std::vector<ZipEntryExtent> entries;
@@ -143,14 +143,14 @@ platform::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveRe
   return entries;
 }
 
-platform::Status checkZipLayout(const ArchiveReader& read,
+core::Status checkZipLayout(const ArchiveReader& read,
                                 const std::vector<ZipEntryExtent>& entries) {
   if (entries.size() > packageEntryLimit) return tooManyEntries(entries.size());
   std::uint64_t unpacked = 0;
   for (const ZipEntryExtent& entry : entries) {
     unpacked += std::min(entry.UnpackedSize, packageUnpackedLimit + 1);
     if (unpacked > packageUnpackedLimit) {
-      return platform::fail("更新包解压后过大：超过 1 GiB");
+      return core::fail("更新包解压后过大：超过 1 GiB");
     }
   }
 
@@ -161,7 +161,7 @@ platform::Status checkZipLayout(const ArchiveReader& read,
     std::array<char, localHeaderSize> header{};
     if (!readExactly(read, entry.HeaderOffset, header.data(), header.size()) ||
         u32(header.data()) != localHeaderSignature) {
-      return platform::fail("更新包结构不正确：条目头不完整");
+      return core::fail("更新包结构不正确：条目头不完整");
     }
     const std::uint64_t start = entry.HeaderOffset;
     const std::uint64_t end = start + localHeaderSize + u16(&header[26]) + u16(&header[28]) +
@@ -171,7 +171,7 @@ platform::Status checkZipLayout(const ArchiveReader& read,
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i) {
     if (spans[i].first < spans[i - 1].second) {
-      return platform::fail("更新包结构不正确：条目的数据相互重叠");
+      return core::fail("更新包结构不正确：条目的数据相互重叠");
     }
   }
   return {};

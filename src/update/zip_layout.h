@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace update {
 
@@ -33,13 +33,13 @@ using ArchiveReader = std::function<size_t(std::uint64_t offset, char* buffer, s
 // (an empty list) when no end-of-directory record is found: the ZIP reader then words the
 // failure itself. Fails when the directory is cut short or holds more than packageEntryLimit
 // entries.
-platform::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader& read,
+core::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader& read,
                                                                  std::uint64_t size);
 
 // Checks the entries: at most packageEntryLimit, at most packageUnpackedLimit bytes unpacked in
 // all, and no two whose local header and data share a byte (each local header is read for its
 // own name and extra lengths).
-platform::Status checkZipLayout(const ArchiveReader& read,
+core::Status checkZipLayout(const ArchiveReader& read,
                                 const std::vector<ZipEntryExtent>& entries);
 
 }  // namespace update

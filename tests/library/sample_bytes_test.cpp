@@ -31,9 +31,9 @@ TEST_F(SampleBytesTest, SizeAndFailureAreThoseOfThePath) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     sample.read(path);
-    const platform::Expected<std::int64_t> size = platform::fileSize(path);
+    const core::Expected<std::int64_t> size = platform::fileSize(path);
     EXPECT_EQ(sample.size(), size ? *size : 0);
-    const platform::Expected<std::string> reference = readTextSample(path);
+    const core::Expected<std::string> reference = readTextSample(path);
     ASSERT_EQ(sample.status().ok(), reference.ok());
     if (!reference.ok()) {
       EXPECT_EQ(sample.status().error(), reference.error());

@@ -101,9 +101,9 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
   SampleReader reader;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    const platform::Status status = reader.read(path);
-    const platform::Expected<std::string> sample = referenceReadTextSample(path);
-    const platform::Expected<std::string> text = readTextSample(path);
+    const core::Status status = reader.read(path);
+    const core::Expected<std::string> sample = referenceReadTextSample(path);
+    const core::Expected<std::string> text = readTextSample(path);
     ASSERT_EQ(status.ok(), sample.ok());
     ASSERT_EQ(text.ok(), sample.ok());
     if (!sample.ok()) {
@@ -143,7 +143,7 @@ TEST_F(SampleReaderTest, FileChangedSinceItsSizeWasTakenReadsAsTheReference) {
     SCOPED_TRACE(c.Name);
     const std::string path = writeFile(c.Name, content(c.Actual, Encoding::utf8, false, 12));
     bytes.read(path, c.Taken);
-    const platform::Expected<StorySample> expected = referenceReadStorySampleBytes(path, c.Taken);
+    const core::Expected<StorySample> expected = referenceReadStorySampleBytes(path, c.Taken);
     ASSERT_TRUE(bytes.status().ok() && expected.ok());
     EXPECT_EQ(bytes.sampled(), expected->Sampled);
     const std::string text = referenceDecodeSample(*expected);

@@ -25,7 +25,7 @@ using TextSamplePosixTest = TemporaryFolderTest;
 
 TEST_F(TextSamplePosixTest, FailureTexts) {
   const std::string missing = pathOf("missing.txt");
-  platform::Expected<std::string> text = readTextSample(missing);
+  core::Expected<std::string> text = readTextSample(missing);
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error(), "stat " + missing + ": No such file or directory");
 
@@ -57,7 +57,7 @@ TEST_F(TextSamplePosixTest, SocketCannotBeOpened) {
   ASSERT_LT(path.size(), sizeof address.sun_path);
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  platform::Expected<std::string> text = readTextSample(path);
+  core::Expected<std::string> text = readTextSample(path);
   ::close(fd);
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error(), "open " + path + ": No such device or address");
@@ -67,7 +67,7 @@ TEST_F(TextSamplePosixTest, SocketCannotBeOpened) {
 TEST_F(TextSamplePosixTest, NamedPipeNeverHoldsTheScan) {
   const std::string path = pathOf("pipe.txt");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  platform::Expected<std::string> text = readTextSample(path);  // no writer
+  core::Expected<std::string> text = readTextSample(path);  // no writer
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_EQ(*text, "");
 
@@ -88,7 +88,7 @@ TEST_F(TextSamplePosixTest, NamedPipeNeverHoldsTheScan) {
 TEST_F(TextSamplePosixTest, EndlessDeviceIsReadUpToTheLimit) {
   const std::string path = pathOf("zero.txt");
   ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
-  platform::Expected<std::string> text = readTextSample(path);
+  core::Expected<std::string> text = readTextSample(path);
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_EQ(text->size(), 700000u);
   EXPECT_EQ(text->find_first_not_of('\0'), std::string::npos);

@@ -46,7 +46,7 @@ TEST_F(TextSampleTest, FileOfTheWholeFileLimitIsReadWhole) {
   ASSERT_TRUE(sample.status().ok()) << sample.status().error();
   EXPECT_FALSE(sample.sampled());
   EXPECT_TRUE(sample.pieces()[0] == content);
-  platform::Expected<std::string> text = readTextSample(path);
+  core::Expected<std::string> text = readTextSample(path);
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_TRUE(*text == content);
 }
@@ -54,7 +54,7 @@ TEST_F(TextSampleTest, FileOfTheWholeFileLimitIsReadWhole) {
 TEST_F(TextSampleTest, FileOneByteOverTheLimitIsSampledWithOverlap) {
   const std::string content = positionedContent(700001);
   const std::string path = writeFile("over.txt", content);
-  platform::Expected<std::string> text = readTextSample(path);
+  core::Expected<std::string> text = readTextSample(path);
   ASSERT_TRUE(text.ok()) << text.error();
   // Middle piece at 700001 / 2 - 120000 = 230000, inside the head piece (which ends at 320000).
   const std::string expected = joined(content.substr(0, 320000), content.substr(230000, 220000),
@@ -82,7 +82,7 @@ TEST_F(TextSampleTest, LargeFileIsThreePiecesCutTo700000Bytes) {
   EXPECT_TRUE(sample.pieces()[1] == content.substr(size / 2 - 120000, 220000));
   EXPECT_TRUE(sample.pieces()[2] == content.substr(size - 160000, 160000 - 40));
 
-  platform::Expected<std::string> text = readTextSample(path);
+  core::Expected<std::string> text = readTextSample(path);
   ASSERT_TRUE(text.ok()) << text.error();
   ASSERT_EQ(text->size(), 700000u);
   EXPECT_TRUE(*text == joined(content.substr(0, 320000), content.substr(size / 2 - 120000, 220000),
@@ -132,7 +132,7 @@ TEST_F(TextSampleTest, EncodingsOfWholeFiles) {
       {"gb-mark.txt", "\x84\x31\x95\x33\xB5\xDA\xD2\xBB\xD5\xC2", "\uFEFF第一章"},
   };
   for (const Case& c : cases) {
-    platform::Expected<std::string> text = readTextSample(writeFile(c.Name, c.Bytes));
+    core::Expected<std::string> text = readTextSample(writeFile(c.Name, c.Bytes));
     ASSERT_TRUE(text.ok()) << c.Name << ": " << text.error();
     EXPECT_EQ(*text, c.Text) << c.Name;
   }
@@ -141,7 +141,7 @@ TEST_F(TextSampleTest, EncodingsOfWholeFiles) {
 TEST_F(TextSampleTest, Utf16FileGoesThroughGb18030) {
   // "第一" in UTF-16LE with its mark: not UTF-8, so decoded as GB18030, mark byte FF first.
   const std::string bytes("\xFF\xFE\x2C\x7B\x00\x4E", 6);
-  platform::Expected<std::string> text = readTextSample(writeFile("utf16.txt", bytes));
+  core::Expected<std::string> text = readTextSample(writeFile("utf16.txt", bytes));
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_TRUE(text::isValidUtf8(*text));
   EXPECT_EQ(text->substr(0, 3), "\xEF\xBF\xBD");  // 0xFF decodes to U+FFFD

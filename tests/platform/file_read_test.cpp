@@ -31,7 +31,7 @@ class FileReadTest : public ::testing::Test {
 };
 
 TEST_F(FileReadTest, Size) {
-  Expected<std::int64_t> size = fileSize(path_);
+  core::Expected<std::int64_t> size = fileSize(path_);
   ASSERT_TRUE(size.ok()) << size.error();
   EXPECT_EQ(*size, 10);
   const std::string missing = (folder_ / "missing.txt").string();
@@ -39,7 +39,7 @@ TEST_F(FileReadTest, Size) {
   EXPECT_EQ(fileSize(missing).error().rfind("stat " + missing + ": ", 0), 0u);
 
   // The open file's size is the file's as it is now, not as it was at the open.
-  Expected<ReadOnlyFile> file = ReadOnlyFile::open(path_);
+  core::Expected<ReadOnlyFile> file = ReadOnlyFile::open(path_);
   ASSERT_TRUE(file.ok()) << file.error();
   EXPECT_EQ(*file->size(path_), 10);
   std::ofstream(path_, std::ios::binary | std::ios::app) << "ab";
@@ -47,7 +47,7 @@ TEST_F(FileReadTest, Size) {
 }
 
 TEST_F(FileReadTest, PositionedReads) {
-  Expected<ReadOnlyFile> file = ReadOnlyFile::open(path_);
+  core::Expected<ReadOnlyFile> file = ReadOnlyFile::open(path_);
   ASSERT_TRUE(file.ok()) << file.error();
   char buffer[16];
   EXPECT_EQ(file->readAt(2, buffer, 3), 3u);
@@ -64,13 +64,13 @@ TEST_F(FileReadTest, PositionedReads) {
   EXPECT_EQ(buffer[0], '9');
 
   const std::string missing = (folder_ / "missing.txt").string();
-  Expected<ReadOnlyFile> none = ReadOnlyFile::open(missing);
+  core::Expected<ReadOnlyFile> none = ReadOnlyFile::open(missing);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error().rfind("open " + missing + ": ", 0), 0u);
 }
 
 TEST_F(FileReadTest, WholeFileUpToALimit) {
-  Expected<std::string> content = readFileUpTo(path_, 100);
+  core::Expected<std::string> content = readFileUpTo(path_, 100);
   ASSERT_TRUE(content.ok()) << content.error();
   EXPECT_EQ(*content, "0123456789");
   EXPECT_EQ(*readFileUpTo(path_, 10), "0123456789");

@@ -26,7 +26,7 @@ namespace {
 class WindowsFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Expected<std::string> folder =
+    core::Expected<std::string> folder =
         createTemporaryFolder(systemTemporaryFolder(), "platform-test-小说-");
     ASSERT_TRUE(folder.ok()) << folder.error();
     folder_ = *folder;
@@ -45,7 +45,7 @@ TEST_F(WindowsFileSystemTest, TemporaryFolders) {
   EXPECT_EQ(folder_.rfind(temporary + "\\platform-test-小说-", 0), 0u) << folder_;
   EXPECT_TRUE(isFolder(folder_));
 
-  Expected<std::string> missingParent = createTemporaryFolder(pathOf("无此目录"), "x-");
+  core::Expected<std::string> missingParent = createTemporaryFolder(pathOf("无此目录"), "x-");
   ASSERT_FALSE(missingParent.ok());
   EXPECT_EQ(missingParent.error().rfind("mkdir " + pathOf("无此目录") + "\\x-*: ", 0), 0u)
       << missingParent.error();
@@ -61,15 +61,15 @@ TEST_F(WindowsFileSystemTest, ChineseNamesRoundTrip) {
   ASSERT_TRUE(writeWholeFile(file, "天地玄黄，宇宙洪荒。", 0644).ok());
   EXPECT_FALSE(isFolder(file));
 
-  Expected<std::int64_t> size = fileSize(file);
+  core::Expected<std::int64_t> size = fileSize(file);
   ASSERT_TRUE(size.ok()) << size.error();
   EXPECT_EQ(*size, 30);
-  Expected<std::string> content = readFileUpTo(file, 1000);
+  core::Expected<std::string> content = readFileUpTo(file, 1000);
   ASSERT_TRUE(content.ok()) << content.error();
   EXPECT_EQ(*content, "天地玄黄，宇宙洪荒。");
   EXPECT_EQ(*readFileUpTo(file, 6), "天地");
 
-  Expected<ReadOnlyFile> opened = ReadOnlyFile::open(file);
+  core::Expected<ReadOnlyFile> opened = ReadOnlyFile::open(file);
   ASSERT_TRUE(opened.ok()) << opened.error();
   char buffer[6];
   ASSERT_EQ(opened->readAt(15, buffer, sizeof buffer), 6u);
@@ -142,13 +142,13 @@ TEST_F(WindowsFileSystemTest, FailuresNameTheStepThePathAndTheSystemsReason) {
   EXPECT_EQ(readFileUpTo(missing, 10).error(), "open " + missing + ": " + reason);
 
   const std::string inMissingFolder = pathOf("无此目录\\a.txt");
-  Status written = writeWholeFile(inMissingFolder, "x", 0644);
+  core::Status written = writeWholeFile(inMissingFolder, "x", 0644);
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "open " + inMissingFolder + ": " + systemErrorReason(ERROR_PATH_NOT_FOUND));
 
   // A file in the way of a folder.
   ASSERT_TRUE(writeWholeFile(pathOf("文件"), "x", 0644).ok());
-  Status made = makeFolders(pathOf("文件\\子目录"));
+  core::Status made = makeFolders(pathOf("文件\\子目录"));
   ASSERT_FALSE(made.ok());
   EXPECT_EQ(made.error().rfind("mkdir " + pathOf("文件"), 0), 0u) << made.error();
 }

@@ -10,24 +10,24 @@
 
 namespace library {
 
-platform::Expected<std::string> referenceReadTextSample(const std::string& path) {
-  const platform::Expected<std::int64_t> size = platform::fileSize(path);
-  if (!size) return platform::fail(size.error());
-  const platform::Expected<StorySample> sample = referenceReadStorySampleBytes(path, *size);
-  if (!sample) return platform::fail(sample.error());
+core::Expected<std::string> referenceReadTextSample(const std::string& path) {
+  const core::Expected<std::int64_t> size = platform::fileSize(path);
+  if (!size) return core::fail(size.error());
+  const core::Expected<StorySample> sample = referenceReadStorySampleBytes(path, *size);
+  if (!sample) return core::fail(sample.error());
   return referenceDecodeSample(*sample);
 }
 
-platform::Expected<StorySample> referenceReadStorySampleBytes(const std::string& path,
+core::Expected<StorySample> referenceReadStorySampleBytes(const std::string& path,
                                                              std::int64_t size) {
   const SamplePlan plan = planSample(size);
   if (!plan.sampled()) {
-    platform::Expected<std::string> content = platform::readFileUpTo(path, plan.Pieces[0].Length);
-    if (!content) return platform::fail(content.error());
+    core::Expected<std::string> content = platform::readFileUpTo(path, plan.Pieces[0].Length);
+    if (!content) return core::fail(content.error());
     return StorySample{std::move(*content)};
   }
-  platform::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
-  if (!file) return platform::fail(file.error());
+  core::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
+  if (!file) return core::fail(file.error());
   return referenceReadSamplePieces(size, [&](std::int64_t offset, char* buffer, std::size_t length) {
     return file->readAt(offset, buffer, length);
   });

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/expected.h"
+#include "core/expected.h"
 
 namespace library {
 
@@ -30,11 +30,11 @@ struct StorySample {
 // The decoded sample of the file at path, with its line breaks intact: the size, then
 // referenceReadStorySampleBytes, then referenceDecodeSample. Failure: "stat ...", "open ..." or
 // "read ...".
-platform::Expected<std::string> referenceReadTextSample(const std::string& path);
+core::Expected<std::string> referenceReadTextSample(const std::string& path);
 
 // The undecoded sample of the file at path, whose size was taken just before: the whole file
 // (with readFileUpTo, at most wholeFileLimit bytes), or its three pieces read with one open.
-platform::Expected<StorySample> referenceReadStorySampleBytes(const std::string& path,
+core::Expected<StorySample> referenceReadStorySampleBytes(const std::string& path,
                                                              std::int64_t size);
 
 // Reads up to length bytes at offset (below 0: at 0) into buffer; returns the count obtained.

@@ -49,7 +49,7 @@ TEST_F(ExpandPathTest, FormsThatExpand) {
       {"小说", "/小说"},                        // relative: joined to the working folder
   };
   for (const auto& [input, expected] : cases) {
-    platform::Expected<std::string> path = expandPath(input);
+    core::Expected<std::string> path = expandPath(input);
     ASSERT_TRUE(path.ok()) << input << ": " << path.error();
     std::string want = expected;
     if (input == "\"\"") want = cwd_;
@@ -62,14 +62,14 @@ TEST_F(ExpandPathTest, TildeOtherFormsStayButStillNeedTheHome) {
   EXPECT_EQ(*expandPath("~user/小说"), cwd_ + "/~user/小说");
   ::setenv("HOME", "", 1);
   for (const char* input : {"~", "~/a", "~user", "~小说"}) {
-    platform::Expected<std::string> path = expandPath(input);
+    core::Expected<std::string> path = expandPath(input);
     ASSERT_FALSE(path.ok()) << input;
     EXPECT_EQ(path.error(), "$HOME is not defined");
   }
 }
 
 TEST_F(ExpandPathTest, NulIsAnInvalidArgument) {
-  platform::Expected<std::string> path = expandPath(std::string("/data\0x", 7));
+  core::Expected<std::string> path = expandPath(std::string("/data\0x", 7));
   ASSERT_FALSE(path.ok());
   EXPECT_EQ(path.error(), "invalid argument");
 }

@@ -63,7 +63,7 @@ TEST_F(ExpandPathWindowsTest, FormsThatExpand) {
       {"~user\\小说", cwd_ + "\\~user\\小说"},          // not a home form: a plain name
   };
   for (const auto& [input, expected] : cases) {
-    platform::Expected<std::string> path = expandPath(input);
+    core::Expected<std::string> path = expandPath(input);
     ASSERT_TRUE(path.ok()) << input << ": " << path.error();
     EXPECT_EQ(*path, expected) << input;
   }
@@ -72,14 +72,14 @@ TEST_F(ExpandPathWindowsTest, FormsThatExpand) {
 TEST_F(ExpandPathWindowsTest, FailuresOfTheHomeFormsAndOfNul) {
   setProfile(nullptr);
   for (const char* input : {"~", "~\\a", "~/a", "~user", "\"~\""}) {
-    platform::Expected<std::string> path = expandPath(input);
+    core::Expected<std::string> path = expandPath(input);
     ASSERT_FALSE(path.ok()) << input;
     EXPECT_EQ(path.error(), "%userprofile% is not defined") << input;
   }
   setProfile(L"");
   EXPECT_EQ(expandPath("~").error(), "%userprofile% is not defined");
 
-  platform::Expected<std::string> path = expandPath(std::string("D:\\a\0b", 6));
+  core::Expected<std::string> path = expandPath(std::string("D:\\a\0b", 6));
   ASSERT_FALSE(path.ok());
   EXPECT_EQ(path.error(), "invalid argument");
 }

@@ -19,9 +19,9 @@ namespace update {
 namespace {
 
 std::vector<std::vector<std::string>> startedCommands;
-platform::Status startResult;
+core::Status startResult;
 
-platform::Status recordStart(const std::vector<std::string>& command,
+core::Status recordStart(const std::vector<std::string>& command,
                              const std::vector<platform::EnvironmentVariable>& environment) {
   startedCommands.push_back(command);
   EXPECT_TRUE(environment.empty());  // the POSIX script gets everything in its text and arguments
@@ -39,7 +39,7 @@ std::string endedProcessId() {
 
 // Starts the real script as if the service had already ended: the script waits for the id it is
 // given, and this test process is still running.
-platform::Status startAfterTheServiceEnded(const std::vector<std::string>& command,
+core::Status startAfterTheServiceEnded(const std::vector<std::string>& command,
                                            const std::vector<platform::EnvironmentVariable>& environment) {
   std::vector<std::string> ended = command;
   ended.back() = endedProcessId();
@@ -78,7 +78,7 @@ TEST_F(RestartTest, StartsNothingWhenTheScriptCannotBeWritten) {
 }
 
 TEST_F(RestartTest, PassesUpALaunchFailure) {
-  startResult = platform::fail("start /bin/sh: Permission denied");
+  startResult = core::fail("start /bin/sh: Permission denied");
   auto message = scheduleWindowsUpdate("/p", "/w", folder(), recordStart);
   EXPECT_EQ(message.error(), "start /bin/sh: Permission denied");
   EXPECT_TRUE(exists(pathOf(platform::restartScriptName)));

@@ -11,7 +11,7 @@ namespace update::testing {
 class UnzipTest : public UpdateFolderTest {
  protected:
   // Writes the archive into the folder and unpacks it into "<folder>/out".
-  platform::Status unpack(const std::vector<ZipEntry>& entries) {
+  core::Status unpack(const std::vector<ZipEntry>& entries) {
     return unzip(writeFile("package.zip", zipArchive(entries)), destination());
   }
   std::string destination() const { return pathOf("out"); }

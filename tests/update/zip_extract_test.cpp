@@ -47,7 +47,7 @@ TEST_F(UnzipTest, RefusesEntriesOutsideTheDestination) {
                            "/../evil.txt"};
   for (const char* name : hostile) {
     SCOPED_TRACE(std::string("name: ") + name);
-    platform::Status status = unpack({unixFile("kept.txt", "before"), unixFile(name, "evil")});
+    core::Status status = unpack({unixFile("kept.txt", "before"), unixFile(name, "evil")});
     EXPECT_EQ(status.error(), std::string("更新包包含非法路径：") + name);
     EXPECT_EQ(readFile(extracted("kept.txt")), "before");
     EXPECT_FALSE(exists(pathOf("evil.txt")));

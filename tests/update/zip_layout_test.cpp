@@ -23,9 +23,9 @@ ArchiveReader readerOf(const std::string& bytes) {
   };
 }
 
-platform::Status layoutOf(const std::string& bytes) {
+core::Status layoutOf(const std::string& bytes) {
   auto entries = readZipDirectory(readerOf(bytes), bytes.size());
-  if (!entries) return platform::fail(entries.error());
+  if (!entries) return core::fail(entries.error());
   return checkZipLayout(readerOf(bytes), *entries);
 }
 

@@ -1,18 +1,20 @@
 // A value or the text of the failure that prevented it.
 //
-// Every fallible operation of the service returns one of these. Failure texts are complete
-// sentences for the user: either one of the service's own fixed messages or a platform failure
-// already worded "<op> <path>: <reason>" (see system_error_text.h). They are passed up unchanged.
+// Every fallible operation of the service returns one of these, whatever folder it lives in, so
+// they belong to none: a platform failure and an update's refusal are spelled alike. Failure
+// texts are complete sentences for the user: either one of the service's own fixed messages or a
+// platform failure already worded "<op> <path>: <reason>" (see platform/system_error_text.h).
+// They are passed up unchanged.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <variant>
 
-namespace platform {
+namespace core {
 
 struct [[nodiscard]] Failure {
-  std::string text;
+  std::string Text;
 };
 
 inline Failure fail(std::string text) { return Failure{std::move(text)}; }
@@ -35,7 +37,7 @@ class [[nodiscard]] Expected {
   const T* operator->() const { return &value(); }
 
   // Only valid when !ok().
-  const std::string& error() const { return std::get<1>(state_).text; }
+  const std::string& error() const { return std::get<1>(state_).Text; }
 
  private:
   std::variant<T, Failure> state_;
@@ -45,7 +47,7 @@ class [[nodiscard]] Expected {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Failure failure) : error_(std::move(failure.text)), failed_(true) {}
+  Status(Failure failure) : error_(std::move(failure.Text)), failed_(true) {}
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
@@ -56,4 +58,4 @@ class [[nodiscard]] Status {
   bool failed_ = false;
 };
 
-}  // namespace platform
+}  // namespace core
