@@ -83,7 +83,8 @@ class ServiceProcess:
         deadline = time.time() + timeout
         while time.time() < deadline:
             if self.process.poll() is not None:
-                raise AssertionError("service ended early: " + self.process.stderr.read().decode())
+                raise AssertionError("service ended early (status %d, banner %r): %s" % (
+                    self.process.returncode, self.banner, self.process.stderr.read().decode()))
             try:
                 with socket.create_connection(("127.0.0.1", self.port), timeout=1):
                     return

@@ -275,7 +275,18 @@ class WindowsUpdateTest(UpdateFromTheRelease, unittest.TestCase):
         with unittest.mock.patch.dict(os.environ, running_it):
             service = WindowsService(windows_env={"TEMP": temporary, "TMP": temporary}, args=[],
                                      env=self.env, cwd=self.work, port=self.port)
-            service.start()
+            try:
+                service.start()
+            except AssertionError as first:
+                # Seen once in a full CI run, right after the release builds had loaded the
+                # machine for minutes: Wine's cmd ended at once and said nothing, and the same
+                # start then passed in every rerun. Starting the plugin is the Windows suite's
+                # subject; this test's is the update, so it starts once more, saying so.
+                if "ended early" not in str(first):
+                    raise
+                print("\nthe older Windows plugin did not start (%s); starting it again" % first,
+                      file=sys.stderr)
+                service.start()
         self.addCleanup(unittest.mock.patch.dict(os.environ, running_it)(service.stop))
         self.addCleanup(self.end_restarted_plugin)
         self.check_update(service, "Windows 插件正在后台更新并重启。")
