@@ -47,7 +47,7 @@ TEST(KeywordMatcherTest, CountsEachKeywordWithoutOverlap) {
     std::string_view Text;
     std::string_view Keyword;
     size_t Count;
-    size_t first;
+    size_t First;
   };
   const Case cases[] = {
       {"奶奶奶", "奶奶", 1, 0},
@@ -74,7 +74,7 @@ TEST(KeywordMatcherTest, CountsEachKeywordWithoutOverlap) {
     const Case& c = cases[id];
     matcher.scan(c.Text, scan);
     EXPECT_EQ(scan.count(id), c.Count) << c.Keyword << " in " << c.Text;
-    EXPECT_EQ(scan.firstOffset(id), c.first) << c.Keyword << " in " << c.Text;
+    EXPECT_EQ(scan.firstOffset(id), c.First) << c.Keyword << " in " << c.Text;
   }
 }
 

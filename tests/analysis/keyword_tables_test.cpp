@@ -91,7 +91,7 @@ TEST(KeywordTablesTest, EachTableHoldsItsSliceOfTableKeywords) {
     const char* Table;
     Words Keywords;
     size_t Base;
-    std::string_view first, Last;
+    std::string_view First, Last;
   };
   const slice slices[] = {
       {"genre", keywordsOf(genreRules), genreKeywordBase, "案", "崛起"},
@@ -104,7 +104,7 @@ TEST(KeywordTablesTest, EachTableHoldsItsSliceOfTableKeywords) {
     next = s.Base + s.Keywords.size();
     ASSERT_LE(next, tableKeywords.size()) << s.Table;
     Words inSlice(tableKeywords.begin() + s.Base, tableKeywords.begin() + next);
-    EXPECT_EQ(inSlice.front(), s.first) << s.Table;
+    EXPECT_EQ(inSlice.front(), s.First) << s.Table;
     EXPECT_EQ(inSlice.back(), s.Last) << s.Table;
     Words expected = s.Keywords;
     std::sort(inSlice.begin(), inSlice.end());

@@ -10,9 +10,9 @@ namespace {
 
 TEST(SamplePlanTest, PiecesForSizes) {
   struct Case {
-    std::int64_t size;
+    std::int64_t Size;
     std::size_t Count;
-    SamplePiece pieces[3];
+    SamplePiece Pieces[3];
   };
   const Case cases[] = {
       {0, 1, {{0, 700000, 0}}},
@@ -24,20 +24,20 @@ TEST(SamplePlanTest, PiecesForSizes) {
       {5000001, 3, {{0, 320000, 0}, {2380000, 220000, 320000}, {4840001, 160000, 540000}}},
   };
   for (const Case& c : cases) {
-    const SamplePlan plan = planSample(c.size);
-    ASSERT_EQ(plan.Count, c.Count) << "size " << c.size;
+    const SamplePlan plan = planSample(c.Size);
+    ASSERT_EQ(plan.Count, c.Count) << "size " << c.Size;
     EXPECT_EQ(plan.sampled(), c.Count == 3);
     for (std::size_t k = 0; k < c.Count; ++k) {
-      EXPECT_EQ(plan.Pieces[k].Offset, c.pieces[k].Offset) << "size " << c.size << ", piece " << k;
-      EXPECT_EQ(plan.Pieces[k].Length, c.pieces[k].Length) << "size " << c.size << ", piece " << k;
-      EXPECT_EQ(plan.Pieces[k].At, c.pieces[k].At) << "size " << c.size << ", piece " << k;
+      EXPECT_EQ(plan.Pieces[k].Offset, c.Pieces[k].Offset) << "size " << c.Size << ", piece " << k;
+      EXPECT_EQ(plan.Pieces[k].Length, c.Pieces[k].Length) << "size " << c.Size << ", piece " << k;
+      EXPECT_EQ(plan.Pieces[k].At, c.Pieces[k].At) << "size " << c.Size << ", piece " << k;
     }
   }
 }
 
 TEST(SamplePlanTest, TailIsCutAtTheSampleLimit) {
   struct Case {
-    std::size_t head, middle, tail, Kept;
+    std::size_t Head, Middle, Tail, Kept;
   };
   const Case cases[] = {
       {320000, 220000, 160000, 160000 - 40},  // all reads full: the file's last 40 bytes go
@@ -48,8 +48,8 @@ TEST(SamplePlanTest, TailIsCutAtTheSampleLimit) {
       {100, 0, 160000, 160000},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(keptTailLength(c.head, c.middle, c.tail), c.Kept)
-        << c.head << " + " << c.middle << " + " << c.tail;
+    EXPECT_EQ(keptTailLength(c.Head, c.Middle, c.Tail), c.Kept)
+        << c.Head << " + " << c.Middle << " + " << c.Tail;
   }
 }
 

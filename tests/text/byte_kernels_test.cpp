@@ -41,7 +41,7 @@ std::vector<std::string> randomTexts() {
 TEST(ByteKernelsTest, LeadsUpToTable) {
   struct Case {
     std::string Text;
-    std::size_t n, offset, Count;
+    std::size_t N, Offset, Count;
   };
   const Case cases[] = {
       {"", 5, 0, 0},
@@ -55,9 +55,9 @@ TEST(ByteKernelsTest, LeadsUpToTable) {
   };
   for (const Case& c : cases) {
     for (auto leads : {leadsUpTo, portable::leadsUpTo}) {
-      const LeadCount got = leads(c.Text, c.n);
-      EXPECT_EQ(got.Offset, c.offset) << hex(c.Text) << ", n " << c.n;
-      EXPECT_EQ(got.Count, c.Count) << hex(c.Text) << ", n " << c.n;
+      const LeadCount got = leads(c.Text, c.N);
+      EXPECT_EQ(got.Offset, c.Offset) << hex(c.Text) << ", n " << c.N;
+      EXPECT_EQ(got.Count, c.Count) << hex(c.Text) << ", n " << c.N;
     }
   }
 }
@@ -65,7 +65,7 @@ TEST(ByteKernelsTest, LeadsUpToTable) {
 TEST(ByteKernelsTest, CopyPlainBytesTable) {
   struct Case {
     std::string Text;
-    std::size_t room, bytes, CodePoints;
+    std::size_t Room, Bytes, CodePoints;
   };
   const Case cases[] = {
       {"", 5, 0, 0},
@@ -82,9 +82,9 @@ TEST(ByteKernelsTest, CopyPlainBytesTable) {
   for (const Case& c : cases) {
     for (auto copy : {copyPlainBytes, portable::copyPlainBytes}) {
       std::string out(c.Text.size() + plainCopySlack, '\0');
-      const PlainCopy got = copy(c.Text, out.data(), c.room);
-      EXPECT_EQ(got.Bytes, c.bytes) << hex(c.Text) << ", room " << c.room;
-      EXPECT_EQ(got.CodePoints, c.CodePoints) << hex(c.Text) << ", room " << c.room;
+      const PlainCopy got = copy(c.Text, out.data(), c.Room);
+      EXPECT_EQ(got.Bytes, c.Bytes) << hex(c.Text) << ", room " << c.Room;
+      EXPECT_EQ(got.CodePoints, c.CodePoints) << hex(c.Text) << ", room " << c.Room;
       EXPECT_EQ(out.substr(0, got.Bytes), c.Text.substr(0, got.Bytes)) << hex(c.Text);
     }
   }

@@ -77,7 +77,7 @@ TEST(Utf8Test, FirstRunes) {
   struct Case {
     std::string Text;
     size_t N;
-    std::string first;
+    std::string First;
   };
   const Case cases[] = {
       {"", 3, ""},
@@ -91,7 +91,7 @@ TEST(Utf8Test, FirstRunes) {
       {"  a\n", 4, "  a\n"},         // no trimming
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(firstRunes(c.Text, c.N), c.first) << hex(c.Text) << " n=" << c.N;
+    EXPECT_EQ(firstRunes(c.Text, c.N), c.First) << hex(c.Text) << " n=" << c.N;
   }
 }
 
