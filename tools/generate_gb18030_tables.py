@@ -85,7 +85,7 @@ def main(argv):
     out.append("};")
     out.append("")
     out.append("// index gb18030 ranges: {pointer, code point} of each range's first pointer, by pointer.")
-    out.append("const gb18030Range gb18030Ranges[gb18030RangeCount] = {")
+    out.append("const Gb18030Range gb18030Ranges[gb18030RangeCount] = {")
     for pointer, code_point in range_rows:
         out.append("    {%d, 0x%04X}," % (pointer, code_point))
     out.append("};")

@@ -38,10 +38,10 @@ char32_t rangesCodePoint(std::uint32_t pointer) {
   if ((pointer > 39419 && pointer < 189000) || pointer > 1237575) return noCodePoint;
   if (pointer == 7457) return 0xE7C7;
   // The last range whose first pointer is at most the pointer; the first range starts at 0.
-  const gb18030Range* next = std::upper_bound(
+  const Gb18030Range* next = std::upper_bound(
       gb18030Ranges, gb18030Ranges + gb18030RangeCount, pointer,
-      [](std::uint32_t p, const gb18030Range& range) { return p < range.Pointer; });
-  const gb18030Range& range = next[-1];
+      [](std::uint32_t p, const Gb18030Range& range) { return p < range.Pointer; });
+  const Gb18030Range& range = next[-1];
   return range.CodePoint + (pointer - range.Pointer);
 }
 

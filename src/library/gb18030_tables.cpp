@@ -2014,7 +2014,7 @@ const char16_t gb18030Index[gb18030IndexSize] = {
 };
 
 // index gb18030 ranges: {pointer, code point} of each range's first pointer, by pointer.
-const gb18030Range gb18030Ranges[gb18030RangeCount] = {
+const Gb18030Range gb18030Ranges[gb18030RangeCount] = {
     {0, 0x0080},
     {36, 0x00A5},
     {38, 0x00A9},

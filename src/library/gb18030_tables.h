@@ -14,11 +14,11 @@ extern const char16_t gb18030Index[gb18030IndexSize];
 
 // index gb18030 ranges: the first pointer of each range of four-byte sequences and the code point
 // it decodes to; the pointers that follow it, up to the next range, map to consecutive code points.
-struct gb18030Range {
+struct Gb18030Range {
   std::uint32_t Pointer;
   std::uint32_t CodePoint;
 };
 inline constexpr std::size_t gb18030RangeCount = 207;
-extern const gb18030Range gb18030Ranges[gb18030RangeCount];
+extern const Gb18030Range gb18030Ranges[gb18030RangeCount];
 
 }  // namespace library

@@ -9,13 +9,13 @@ namespace service {
 std::function<bool()> callerGoneCheck(std::function<bool()> askConnection, SteadyNow now) {
   // Shared by the copies of the check that a request's handlers make; asked from the request's
   // own thread only.
-  struct askState {
+  struct AskState {
     std::function<bool()> Ask;
     SteadyNow Now;
     std::optional<std::chrono::steady_clock::time_point> LastAsked;
     bool Gone = false;
   };
-  auto state = std::make_shared<askState>();
+  auto state = std::make_shared<AskState>();
   state->Ask = std::move(askConnection);
   state->Now = std::move(now);
   return [state] {

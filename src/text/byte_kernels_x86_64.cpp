@@ -74,15 +74,15 @@ constexpr std::uint8_t twoContinuations = 1 << 7;
 constexpr std::uint8_t carry = tooShort | tooLong | twoContinuations;  // whatever the low nibble
 
 // A 16-entry table, twice: _mm256_shuffle_epi8 looks up within each 128-bit half.
-struct table16 {
-  alignas(32) std::uint8_t entries[32];
-  constexpr table16(std::array<std::uint8_t, 16> half) : entries{} {
-    for (int i = 0; i < 16; ++i) entries[i] = entries[i + 16] = half[i];
+struct Table16 {
+  alignas(32) std::uint8_t Entries[32];
+  constexpr Table16(std::array<std::uint8_t, 16> half) : Entries{} {
+    for (int i = 0; i < 16; ++i) Entries[i] = Entries[i + 16] = half[i];
   }
 };
 
 // By the high nibble of the first byte of a pair.
-constexpr table16 byte1HighTable({
+constexpr Table16 byte1HighTable({
     tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong,  // 0_______
     twoContinuations, twoContinuations, twoContinuations, twoContinuations,  // 10______
     tooShort | overlong2,                                                    // 1100____
@@ -91,7 +91,7 @@ constexpr table16 byte1HighTable({
     tooShort | tooLarge | tooLarge1000 | overlong4,                          // 1111____
 });
 // By the low nibble of the first byte.
-constexpr table16 byte1LowTable({
+constexpr Table16 byte1LowTable({
     carry | overlong3 | overlong2 | overlong4,    // ____0000
     carry | overlong2,                            // ____0001
     carry, carry,                                 // ____001_
@@ -109,7 +109,7 @@ constexpr table16 byte1LowTable({
     carry | tooLarge | tooLarge1000,
 });
 // By the high nibble of the second byte.
-constexpr table16 byte2HighTable({
+constexpr Table16 byte2HighTable({
     tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort,  // 0_______
     tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4,   // 1000____
     tooLong | overlong2 | twoContinuations | overlong3 | tooLarge,                   // 1001____
@@ -118,9 +118,9 @@ constexpr table16 byte2HighTable({
     tooShort, tooShort, tooShort, tooShort,                                          // 11______
 });
 
-__attribute__((target("avx2"))) inline __m256i lookup(const table16& table, __m256i nibbles) {
+__attribute__((target("avx2"))) inline __m256i lookup(const Table16& table, __m256i nibbles) {
   return _mm256_shuffle_epi8(
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(table.entries)), nibbles);
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(table.Entries)), nibbles);
 }
 
 __attribute__((target("avx2"))) inline __m256i highNibbles(__m256i bytes) {
