@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "library/sample_bytes.h"
 #include "core/expected.h"
+#include "library/sample_bytes.h"
 
 namespace library {
 

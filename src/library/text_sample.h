@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "library/sample_plan.h"
 #include "core/expected.h"
+#include "library/sample_plan.h"
 
 namespace library {
 
-// The decoded sample of the file at path: one stat, one open, one read or three positioned reads
-// (sample_bytes.h). Failure: the platform's, unchanged, reading "stat <path>: <reason>",
+// The decoded sample of the file at path: one open (the size taken from the open file), one read
+// or three positioned reads (sample_bytes.h). Failure: the platform's, unchanged, reading "stat <path>: <reason>",
 // "open ..." or "read ..." (errors inside the pieces of a sampled file are not reported). Holds
 // no state between calls; safe to call from several threads at once.
 core::Expected<std::string> readTextSample(const std::string& path);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/environment_entries.h"
 #include "core/expected.h"
+#include "platform/environment_entries.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/environment_entries.h"
 #include "core/expected.h"
+#include "platform/environment_entries.h"
 
 namespace update {
 
