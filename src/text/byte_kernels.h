@@ -4,8 +4,8 @@
 // of the operating system:
 // - byte_kernels_portable.cpp: the twins, a byte (or eight) a step. Compiled in every build.
 // - byte_kernels_x86_64.cpp: x86-64 builds. SSE2, which every x86-64 processor has, for the lead
-//   count and the plain copy; AVX2 for the validation where the processor has it, chosen once
-//   at run time.
+//   count and the plain copy; AVX2 for the validation and SSSE3 for the code units where the
+//   processor has them, chosen once at run time.
 // - byte_kernels_generic.cpp: builds for every other processor: the twins.
 // CMake picks one of the last two (src/text/CMakeLists.txt); nothing else in the product names an
 // instruction set. Tested by tests/text/byte_kernels_test.cpp and, for the validation,
@@ -49,6 +49,14 @@ PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
 // True when the whole text is strict UTF-8 (RFC 3629), by the rule of text::decodeCodePoint.
 bool isValidUtf8(std::string_view text);
 
+// Writes each code point of `text`, which must be valid UTF-8 (isValidUtf8), to `out` as one
+// 16-bit unit: the code point itself up to U+FFFF, and unitAboveFFFF for each above. Returns the
+// number of units written, the text's code points. `out` has room for text.size() +
+// codeUnitSlack units: the kernel may write that many units past those it returns.
+std::size_t toCodeUnits(std::string_view text, char16_t* out);
+inline constexpr char16_t unitAboveFFFF = 0xD800;  // a surrogate: no valid UTF-8 encodes one
+inline constexpr std::size_t codeUnitSlack = 8;
+
 // The instructions this processor's kernels use, such as "SSE2, AVX2", or "portable".
 const char* instructionSet();
 
@@ -57,6 +65,7 @@ namespace portable {
 LeadCount leadsUpTo(std::string_view text, std::size_t n);
 PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
 bool isValidUtf8(std::string_view text);
+std::size_t toCodeUnits(std::string_view text, char16_t* out);
 
 }  // namespace portable
 }  // namespace text::kernels

@@ -11,6 +11,10 @@ PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
 
 bool isValidUtf8(std::string_view text) { return portable::isValidUtf8(text); }
 
+std::size_t toCodeUnits(std::string_view text, char16_t* out) {
+  return portable::toCodeUnits(text, out);
+}
+
 const char* instructionSet() { return "portable"; }
 
 }  // namespace text::kernels

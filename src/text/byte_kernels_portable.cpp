@@ -100,4 +100,8 @@ bool isValidUtf8(std::string_view text) {
   return state == accept;
 }
 
+std::size_t toCodeUnits(std::string_view text, char16_t* out) {
+  return codeUnitsFrom(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, 0, out);
+}
+
 }  // namespace text::kernels::portable

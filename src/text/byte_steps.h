@@ -1,4 +1,4 @@
-// The byte-at-a-time rules of two byte kernels (byte_kernels.h), written once: the portable twins
+// The byte-at-a-time rules of three byte kernels (byte_kernels.h), written once: the portable twins
 // are these rules from the first byte, and the vector kernels finish with them where a text has
 // fewer bytes left than a vector holds or a block would pass the limit. Inline, so that a short
 // text pays no call. Tested with the kernels by tests/text/byte_kernels_test.cpp.
@@ -34,6 +34,33 @@ inline PlainCopy copyPlainBytesFrom(const unsigned char* bytes, std::size_t size
     out[i] = static_cast<char>(byte);
   }
   return {i, codePoints};
+}
+
+// One code point of valid UTF-8 at byte i as toCodeUnits writes it; returns the byte after it.
+inline std::size_t codeUnitAt(const unsigned char* bytes, std::size_t i, char16_t& unit) {
+  const unsigned lead = bytes[i];
+  if (lead < 0x80) {
+    unit = static_cast<char16_t>(lead);
+    return i + 1;
+  }
+  if (lead < 0xE0) {
+    unit = static_cast<char16_t>((lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+    return i + 2;
+  }
+  if (lead < 0xF0) {
+    unit = static_cast<char16_t>((lead & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 |
+                                 (bytes[i + 2] & 0x3F));
+    return i + 3;
+  }
+  unit = unitAboveFFFF;
+  return i + 4;
+}
+
+// toCodeUnits from byte i on, `units` units already written.
+inline std::size_t codeUnitsFrom(const unsigned char* bytes, std::size_t size, std::size_t i,
+                                 std::size_t units, char16_t* out) {
+  while (i < size) i = codeUnitAt(bytes, i, out[units++]);
+  return units;
 }
 
 }  // namespace text::kernels

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "support/hex_bytes.h"
+#include "text/utf8.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,6 +88,44 @@ TEST(ByteKernelsTest, CopyPlainBytesTable) {
       EXPECT_EQ(got.Bytes, c.Bytes) << hex(c.Text) << ", room " << c.Room;
       EXPECT_EQ(got.CodePoints, c.CodePoints) << hex(c.Text) << ", room " << c.Room;
       EXPECT_EQ(out.substr(0, got.Bytes), c.Text.substr(0, got.Bytes)) << hex(c.Text);
+    }
+  }
+}
+
+// The code units of valid texts: each code point decoded as text::decodeCodePoint decodes it, those
+// above U+FFFF as unitAboveFFFF, by both kernels, at every start (the vector steps begin at the
+// first byte, so the starts shift the sequences against the blocks).
+TEST(ByteKernelsTest, CodeUnitsAreTheDecodedCodePoints) {
+  RecordProperty("instruction_set", instructionSet());
+  // Besides the random texts, long runs of ASCII and of three-byte characters, which the vector
+  // steps take whole, broken by each other and by the other lengths at every place.
+  std::vector<std::string> texts = randomTexts();
+  for (const char* breaker : {"a", "é", "中", "😀", "\u3000"}) {
+    for (std::size_t run = 0; run < 40; ++run) {
+      std::string chinese, ascii;
+      for (std::size_t k = 0; k < run; ++k) chinese += k % 2 ? "文" : "中";
+      ascii.assign(run, 'x');
+      texts.push_back(chinese + breaker + chinese + "\uFFFF" + chinese);
+      texts.push_back(ascii + breaker + ascii + chinese + ascii);
+    }
+  }
+  for (const std::string& text : texts) {
+    if (!portable::isValidUtf8(text)) continue;
+    for (std::size_t start = 0; start < std::min<std::size_t>(text.size(), 4); ++start) {
+      const std::string_view from = std::string_view(text).substr(start);
+      if (!portable::isValidUtf8(from)) continue;
+      std::u16string expected;
+      for (std::size_t i = 0; i < from.size();) {
+        const DecodedCodePoint decoded = decodeCodePoint(from, i);
+        expected += decoded.CodePoint > 0xFFFF ? unitAboveFFFF
+                                               : static_cast<char16_t>(decoded.CodePoint);
+        i += decoded.Length;
+      }
+      for (auto convert : {toCodeUnits, portable::toCodeUnits}) {
+        std::u16string units(from.size() + codeUnitSlack, u'\0');
+        units.resize(convert(from, units.data()));
+        ASSERT_EQ(units, expected) << hex(from);
+      }
     }
   }
 }
