@@ -15,6 +15,16 @@
 // reads on to there, reports it. A pass writes an end wherever it is in a state that ends
 // keywords, and ends are kept only where its pass reports them.
 //
+// Two alphabets: the automaton reads either the text's bytes or, when the text is valid UTF-8 and
+// every keyword is valid UTF-8 below U+10000, its code points as 16-bit units
+// (text::kernels::toCodeUnits): a third of the steps for a Chinese text, whose characters take
+// three bytes, for the price of converting it, many bytes a step. Both read classes of symbols:
+// class 0 for a symbol of no keyword, one class per byte or per code point of the keywords. On
+// valid UTF-8 the two count the same occurrences, since a keyword that is valid UTF-8 can only
+// match whole code points; the code points' offsets and lengths are turned into bytes at the end
+// (a prefix is counted in code points anyway, and each keyword's first offset is found in the
+// text by counting lead bytes).
+//
 // Counting, after the passes, over the ends in text order (pass after pass): without overlap it
 // needs, per keyword, only the end of its last counted occurrence, since occurrences of one
 // keyword come in order of their ends; a prefix's counts are the counts before the first end past
@@ -27,60 +37,42 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
+#include <optional>
 #include <stdexcept>
 
+#include "analysis/distinct_keywords.h"
 #include "analysis/keyword_tables.h"
+#include "text/byte_kernels.h"
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace analysis {
 
 namespace {
 
-// The distinct keywords, each once, in order of first appearance, and the pattern of each keyword
-// id. Throws std::invalid_argument on an empty keyword.
-struct DistinctKeywords {
-  std::vector<std::string_view> Patterns;
-  std::vector<uint16_t> PatternOf;  // keyword id -> pattern
-};
-
-DistinctKeywords findDistinctKeywords(std::span<const std::string_view> keywords) {
-  DistinctKeywords distinct;
-  std::map<std::string_view, uint16_t> patternIndex;
-  for (std::string_view keyword : keywords) {
-    if (keyword.empty()) throw std::invalid_argument("keyword matcher: empty keyword");
-    auto [at, added] =
-        patternIndex.try_emplace(keyword, static_cast<uint16_t>(distinct.Patterns.size()));
-    if (added) distinct.Patterns.push_back(keyword);
-    distinct.PatternOf.push_back(at->second);
-  }
-  return distinct;
-}
-
-// The automaton while it is built: all 256 transitions per state (-1: none yet), and the
-// patterns each state ends.
+// The automaton while it is built: a transition per symbol class for each state (-1: none yet),
+// and the patterns each state ends.
 struct BuildingAutomaton {
-  std::vector<std::array<int32_t, 256>> Go;
+  std::vector<std::vector<int32_t>> Go;
   std::vector<std::vector<uint16_t>> Ends;
 };
 
-// The trie of the patterns: each state ends the patterns whose path it is. Throws
-// std::length_error when the states would not fit the 16-bit numbers of the tables.
-BuildingAutomaton buildTrie(const std::vector<std::string_view>& patterns) {
+// The trie of the patterns, each a sequence of classes below `classCount`: each state ends the
+// patterns whose path it is. Throws std::length_error when the states would not fit the 16-bit
+// numbers of the tables.
+BuildingAutomaton buildTrie(const std::vector<std::vector<uint16_t>>& patterns, size_t classCount) {
   BuildingAutomaton trie;
-  trie.Go.resize(1);
-  trie.Go[0].fill(-1);
+  trie.Go.assign(1, std::vector<int32_t>(classCount, -1));
   trie.Ends.resize(1);
   for (uint16_t pattern = 0; pattern < patterns.size(); ++pattern) {
     int32_t state = 0;
-    for (char c : patterns[pattern]) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (trie.Go[state][byte] < 0) {
-        trie.Go[state][byte] = static_cast<int32_t>(trie.Go.size());
-        trie.Go.emplace_back().fill(-1);
+    for (uint16_t symbol : patterns[pattern]) {
+      if (trie.Go[state][symbol] < 0) {
+        trie.Go[state][symbol] = static_cast<int32_t>(trie.Go.size());
+        trie.Go.emplace_back(classCount, -1);
         trie.Ends.emplace_back();
       }
-      state = trie.Go[state][byte];
+      state = trie.Go[state][symbol];
     }
     trie.Ends[state].push_back(pattern);
   }
@@ -92,10 +84,12 @@ BuildingAutomaton buildTrie(const std::vector<std::string_view>& patterns) {
 
 // Turns the trie into the DFA: follows the failure links in breadth-first order, which completes
 // each state's transitions after those of its failure state (a shallower one), and adds the
-// failure state's outputs to each state's own. Returns the states in that order.
+// failure state's outputs to each state's own. Class 0, which no pattern holds, leads every state
+// to the root. Returns the states in that order.
 std::vector<int32_t> completeThroughFailureLinks(BuildingAutomaton& automaton) {
   auto& go = automaton.Go;
   auto& ends = automaton.Ends;
+  const size_t classCount = go[0].size();
   std::vector<int32_t> fail(go.size(), 0);
   std::vector<int32_t> order;
   std::deque<int32_t> queue{0};
@@ -103,11 +97,11 @@ std::vector<int32_t> completeThroughFailureLinks(BuildingAutomaton& automaton) {
     const int32_t state = queue.front();
     queue.pop_front();
     order.push_back(state);
-    for (int byte = 0; byte < 256; ++byte) {
-      const int32_t child = go[state][byte];
-      const int32_t fallback = state == 0 ? 0 : go[fail[state]][byte];
+    for (size_t symbol = 0; symbol < classCount; ++symbol) {
+      const int32_t child = go[state][symbol];
+      const int32_t fallback = state == 0 ? 0 : go[fail[state]][symbol];
       if (child < 0) {
-        go[state][byte] = fallback;
+        go[state][symbol] = fallback;
         continue;
       }
       fail[child] = fallback;
@@ -116,29 +110,6 @@ std::vector<int32_t> completeThroughFailureLinks(BuildingAutomaton& automaton) {
     }
   }
   return order;
-}
-
-// The columns of the table: one class per byte that occurs in a pattern, class 0 for all others.
-struct ByteClasses {
-  std::array<uint8_t, 256> ClassOf{};
-  std::vector<unsigned char> Representative{0};  // a byte of each class
-};
-
-ByteClasses classifyBytes(const std::vector<std::string_view>& patterns) {
-  ByteClasses classes;
-  for (std::string_view pattern : patterns) {
-    for (char c : pattern) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (classes.ClassOf[byte] == 0) {
-        if (classes.Representative.size() > UINT8_MAX) {
-          throw std::length_error("keyword matcher: too many bytes");
-        }
-        classes.ClassOf[byte] = static_cast<uint8_t>(classes.Representative.size());
-        classes.Representative.push_back(byte);
-      }
-    }
-  }
-  return classes;
 }
 
 // The final numbers of the states: first those that end no keyword (the root stays 0), then
@@ -164,19 +135,17 @@ StateNumbers numberOutputStatesLast(const BuildingAutomaton& automaton,
   return numbers;
 }
 
-// The transitions by final state number and byte class, each as the row of its target:
-// [row + class] -> row, where the row of state s is s * classByte.size(). Class 0 leads to the
-// root.
+// The transitions by final state number and class, each as the row of its target:
+// [row + class] -> row, where the row of state s is s * classCount.
 std::vector<uint32_t> transitionTable(const BuildingAutomaton& automaton,
-                                      const StateNumbers& numbers,
-                                      const std::vector<unsigned char>& classByte) {
-  const size_t classCount = classByte.size();
+                                      const StateNumbers& numbers) {
+  const size_t classCount = automaton.Go[0].size();
   std::vector<uint32_t> next(automaton.Go.size() * classCount, 0);
   for (size_t state = 0; state < numbers.StateOf.size(); ++state) {
     const auto& go = automaton.Go[numbers.StateOf[state]];
-    for (size_t byteClass = 1; byteClass < classCount; ++byteClass) {
-      const size_t target = numbers.NumberOf[go[classByte[byteClass]]];
-      next[state * classCount + byteClass] = static_cast<uint32_t>(target * classCount);
+    for (size_t symbol = 0; symbol < classCount; ++symbol) {
+      next[state * classCount + symbol] =
+          static_cast<uint32_t>(numbers.NumberOf[go[symbol]] * classCount);
     }
   }
   return next;
@@ -196,7 +165,41 @@ std::vector<uint32_t> outputLists(const BuildingAutomaton& automaton, const Stat
   return begin;
 }
 
+// The code points of a keyword, or nothing when it is not valid UTF-8 or holds one above U+FFFF.
+std::optional<std::u16string> codeUnitsOf(std::string_view keyword) {
+  if (!text::isValidUtf8(keyword)) return std::nullopt;
+  std::u16string units(keyword.size() + text::kernels::codeUnitSlack, u'\0');
+  units.resize(text::kernels::toCodeUnits(keyword, units.data()));
+  if (units.find(text::kernels::unitAboveFFFF) != std::u16string::npos) return std::nullopt;
+  return units;
+}
+
 }  // namespace
+
+KeywordMatcher::Automaton KeywordMatcher::buildAutomaton(
+    const std::vector<std::vector<uint16_t>>& patterns, size_t classCount) {
+  Automaton automaton;
+  automaton.ClassCount = classCount;
+  for (const auto& pattern : patterns) {
+    automaton.PatternLength.push_back(pattern.size());
+    automaton.Longest = std::max(automaton.Longest, pattern.size());
+  }
+  BuildingAutomaton building = buildTrie(patterns, classCount);
+  const std::vector<int32_t> order = completeThroughFailureLinks(building);
+  // Rows are kept in 24 bits beside the match end (KeywordScan::ends_).
+  if (building.Go.size() * classCount >= (size_t{1} << 24)) {
+    throw std::length_error("keyword matcher: too many states");
+  }
+  // ceil(2^32 / classCount): for n a multiple of classCount below 2^24, n * RowDivider >> 32 is
+  // n / classCount exactly (the error, n * (RowDivider * classCount - 2^32) / classCount / 2^32,
+  // is below n / 2^32).
+  automaton.RowDivider = ((uint64_t{1} << 32) + classCount - 1) / classCount;
+  const StateNumbers numbers = numberOutputStatesLast(building, order);
+  automaton.FirstOutputRow = static_cast<uint32_t>(numbers.FirstOutput * classCount);
+  automaton.Next = transitionTable(building, numbers);
+  automaton.OutputBegin = outputLists(building, numbers, automaton.Outputs);
+  return automaton;
+}
 
 KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
                                std::span<const size_t> prefixCodePoints)
@@ -207,40 +210,69 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
 
   DistinctKeywords distinct = findDistinctKeywords(keywords);
   patternOf_ = std::move(distinct.PatternOf);
+  patternLength_.reserve(distinct.Patterns.size());
+  for (std::string_view pattern : distinct.Patterns) patternLength_.push_back(pattern.size());
+
+  // Bytes: one class per byte that occurs in a pattern.
+  std::vector<std::vector<uint16_t>> byteSymbols;
+  size_t byteClasses = 1;
   for (std::string_view pattern : distinct.Patterns) {
-    patternLength_.push_back(pattern.size());
-    longestPattern_ = std::max(longestPattern_, pattern.size());
+    auto& symbols = byteSymbols.emplace_back();
+    for (char c : pattern) {
+      uint8_t& byteClass = byteClass_[static_cast<unsigned char>(c)];
+      if (byteClass == 0) byteClass = static_cast<uint8_t>(byteClasses++);
+      symbols.push_back(byteClass);
+    }
   }
+  bytes_ = buildAutomaton(byteSymbols, byteClasses);
 
-  BuildingAutomaton automaton = buildTrie(distinct.Patterns);
-  const std::vector<int32_t> order = completeThroughFailureLinks(automaton);
-
-  const ByteClasses classes = classifyBytes(distinct.Patterns);
-  byteClass_ = classes.ClassOf;
-  classCount_ = classes.Representative.size();
-  // Rows are kept in 24 bits beside the match end (KeywordScan::ends_).
-  if (automaton.Go.size() * classCount_ >= (size_t{1} << 24)) {
-    throw std::length_error("keyword matcher: too many states");
+  // Code points, when every pattern has them: one class per code point of a pattern.
+  std::vector<std::vector<uint16_t>> unitSymbols;
+  std::vector<uint16_t> unitClass(size_t{1} << 16, 0);
+  size_t unitClasses = 1;
+  for (std::string_view pattern : distinct.Patterns) {
+    const std::optional<std::u16string> units = codeUnitsOf(pattern);
+    if (!units) return;  // the bytes alone, then
+    auto& symbols = unitSymbols.emplace_back();
+    for (char16_t unit : *units) {
+      uint16_t& symbol = unitClass[unit];
+      if (symbol == 0) symbol = static_cast<uint16_t>(unitClasses++);
+      symbols.push_back(symbol);
+    }
   }
-  // ceil(2^32 / classCount_): for n < 2^24 and classCount_ <= 256, n * rowDivider_ >> 32 is
-  // n / classCount_ exactly (the error, n * (rowDivider_ * classCount_ - 2^32), stays below 2^32).
-  rowDivider_ = ((uint64_t{1} << 32) + classCount_ - 1) / classCount_;
+  codeUnits_ = buildAutomaton(unitSymbols, unitClasses);
+  unitClass_ = std::move(unitClass);
+}
 
-  const StateNumbers numbers = numberOutputStatesLast(automaton, order);
-  firstOutputState_ = numbers.FirstOutput;
-  next_ = transitionTable(automaton, numbers, classes.Representative);
-  outputBegin_ = outputLists(automaton, numbers, outputs_);
+void KeywordMatcher::prepare(KeywordScan& out) const {
+  out.matcher_ = this;
+  out.patterns_ = patternLength_.size();
+  out.prefixes_ = prefixCodePoints_.size();
 }
 
 void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) const {
-  const size_t patterns = patternLength_.size();
-  const size_t prefixes = prefixCodePoints_.size();
-  out.matcher_ = this;
-  out.patterns_ = patterns;
-  out.prefixes_ = prefixes;
+  // Converting pays for itself on long texts: a title is read by bytes.
+  if (!unitClass_.empty() && text.size() >= 4096 && text::isValidUtf8(text)) {
+    out.converted_.assign(text);
+    scanCodeUnits(out.converted_, out, end);
+  } else {
+    scanBytes(text, out, end);
+  }
+}
 
-  // Where each prefix ends, in bytes; text::byteOffsetOfCodePoint divides the text into code points as
-  // decodeCodePoint does.
+void KeywordMatcher::scan(const text::CodeUnitText& text, KeywordScan& out, ScanEnd end) const {
+  if (unitClass_.empty()) {
+    scanBytes(text.bytes(), out, end);
+  } else {
+    scanCodeUnits(text, out, end);
+  }
+}
+
+void KeywordMatcher::scanBytes(std::string_view text, KeywordScan& out, ScanEnd end) const {
+  prepare(out);
+  const size_t prefixes = prefixCodePoints_.size();
+  // Where each prefix ends, in bytes; text::byteOffsetOfCodePoint divides the text into code
+  // points as decodeCodePoint does.
   size_t prefixEnds[8];
   std::vector<size_t> manyPrefixEnds;
   size_t* ends = prefixEnds;
@@ -255,29 +287,53 @@ void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) 
     ends[prefix] = offset;
   }
   if (end == ScanEnd::lastPrefix) text = text.substr(0, prefixes == 0 ? 0 : ends[prefixes - 1]);
+  findEnds(reinterpret_cast<const unsigned char*>(text.data()), text.size(), byteClass_.data(),
+           bytes_, out);
+  countEnds(std::span<const size_t>(ends, prefixes), bytes_, out);
+}
 
-  findEnds(text, out);
-  countEnds(std::span<const size_t>(ends, prefixes), out);
+void KeywordMatcher::scanCodeUnits(const text::CodeUnitText& text, KeywordScan& out,
+                                   ScanEnd end) const {
+  prepare(out);
+  const size_t prefixes = prefixCodePoints_.size();
+  std::u16string_view units = text.units();
+  // A prefix ends where its code points do, or with the text.
+  std::vector<size_t> prefixEnds(prefixes);
+  for (size_t prefix = 0; prefix < prefixes; ++prefix) {
+    prefixEnds[prefix] = std::min(prefixCodePoints_[prefix], units.size());
+  }
+  if (end == ScanEnd::lastPrefix) units = units.substr(0, prefixes == 0 ? 0 : prefixEnds.back());
+  findEnds(units.data(), units.size(), unitClass_.data(), codeUnits_, out);
+  countEnds(prefixEnds, codeUnits_, out);
+  out.firstOffsetsInBytes(text);
+}
+
+void KeywordScan::firstOffsetsInBytes(const text::CodeUnitText& text) {
+  size_t* const first = cells_.data() + (prefixes_ + 1) * patterns_;
+  for (size_t pattern = 0; pattern < patterns_; ++pattern) {
+    if (first[pattern] != npos) first[pattern] = text.byteOffsetOf(first[pattern]);
+  }
 }
 
 namespace {
 
 // One automaton pass over a stretch of text (see findEnds).
 struct AutomatonPass {
-  size_t Position;    // the next byte to read
+  size_t Position;    // the next symbol to read
   size_t Stop;        // where the pass ends
   uint32_t Row;       // the row of the current state
   uint64_t* Write;    // where the next end goes
 };
 
-// A pass alone over `steps` bytes. At a state that ends patterns it writes the end: (the byte
-// after the match << 24) | the state's row.
-void stepAlone(const unsigned char* bytes, AutomatonPass& pass, size_t steps,
-               const uint32_t* next, const uint8_t* byteClass, uint32_t firstOutputRow) {
+// A pass alone over `steps` symbols. At a state that ends patterns it writes the end: (the
+// symbol after the match << 24) | the state's row.
+template <typename Symbol, typename Class>
+void stepAlone(const Symbol* symbols, AutomatonPass& pass, size_t steps, const uint32_t* next,
+               const Class* classOf, uint32_t firstOutputRow) {
   size_t row = pass.Row;
   uint64_t* write = pass.Write;
   for (size_t i = pass.Position; i < pass.Position + steps; ++i) {
-    row = next[row + byteClass[bytes[i]]];
+    row = next[row + classOf[symbols[i]]];
     if (row >= firstOutputRow) [[unlikely]] *write++ = static_cast<uint64_t>(i + 1) << 24 | row;
   }
   pass.Row = static_cast<uint32_t>(row);
@@ -285,25 +341,26 @@ void stepAlone(const unsigned char* bytes, AutomatonPass& pass, size_t steps,
   pass.Write = write;
 }
 
-// The eight passes together over `steps` bytes each, so that their look-ups overlap; each writes
-// its ends as stepAlone does. Pass k reads at passes[0].Position + k * stretch. Registers are
-// scarce: the eight states take eight, and the bytes are addressed from two moving pointers, p
-// at pass 0 and q at pass 3, with the stretch scaled by 1, 2 and 4 and three stretches; the rest
-// is only touched at the (rare) ends.
-void stepEight(const unsigned char* bytes, AutomatonPass* passes, size_t stretch, size_t steps,
-               const uint32_t* next, const uint8_t* byteClass, uint32_t firstOutputRow) {
+// The eight passes together over `steps` symbols each, so that their look-ups overlap; each
+// writes its ends as stepAlone does. Pass k reads at passes[0].Position + k * stretch. Registers
+// are scarce: the eight states take eight, and the symbols are addressed from two moving
+// pointers, p at pass 0 and q at pass 3, with the stretch scaled by 1, 2 and 4 and three
+// stretches; the rest is only touched at the (rare) ends.
+template <typename Symbol, typename Class>
+void stepEight(const Symbol* symbols, AutomatonPass* passes, size_t stretch, size_t steps,
+               const uint32_t* next, const Class* classOf, uint32_t firstOutputRow) {
   // 64-bit rows: the look-up's index needs no widening.
   size_t r0 = passes[0].Row, r1 = passes[1].Row, r2 = passes[2].Row, r3 = passes[3].Row;
   size_t r4 = passes[4].Row, r5 = passes[5].Row, r6 = passes[6].Row, r7 = passes[7].Row;
   const size_t start = passes[0].Position;
-  const unsigned char* p = bytes + start;
-  const unsigned char* q = p + 3 * stretch;
-  const unsigned char* const end = p + steps;
+  const Symbol* p = symbols + start;
+  const Symbol* q = p + 3 * stretch;
+  const Symbol* const end = p + steps;
   const size_t s = stretch, t = 3 * stretch;
-  auto step = [&](size_t& row, unsigned char byte, size_t k) {
-    row = next[row + byteClass[byte]];
+  auto step = [&](size_t& row, Symbol symbol, size_t k) {
+    row = next[row + classOf[symbol]];
     if (row >= firstOutputRow) [[unlikely]] {
-      const size_t i = static_cast<size_t>(p - bytes) + k * stretch;
+      const size_t i = static_cast<size_t>(p - symbols) + k * stretch;
       *passes[k].Write++ = static_cast<uint64_t>(i + 1) << 24 | row;
     }
   };
@@ -326,19 +383,18 @@ void stepEight(const unsigned char* bytes, AutomatonPass* passes, size_t stretch
 
 }  // namespace
 
-void KeywordMatcher::findEnds(std::string_view text, KeywordScan& out) const {
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t size = text.size();
-
+template <typename Symbol, typename Class>
+void KeywordMatcher::findEnds(const Symbol* symbols, size_t size, const Class* classOf,
+                              const Automaton& automaton, KeywordScan& out) {
   // Stretch k of the text is [k * stretch, (k + 1) * stretch), the last one to the end. Its pass
-  // starts there, in the root state, and reads on longestPattern_ - 1 bytes into the next
-  // stretch: a match that ends within the first longestPattern_ - 1 bytes of a stretch may have
-  // begun in the one before, so the pass before reports it; every later one began within the
-  // stretch, where the pass has the right state. A short text is one stretch. Each pass has room
-  // for an end at every byte it reads.
+  // starts there, in the root state, and reads on automaton.Longest - 1 symbols into the next
+  // stretch: a match that ends within the first Longest - 1 symbols of a stretch may have begun
+  // in the one before, so the pass before reports it; every later one began within the stretch,
+  // where the pass has the right state. A short text is one stretch. Each pass has room for an
+  // end at every symbol it reads.
   const size_t count = size < 4096 ? 1 : passes;
   const size_t stretch = (size + count - 1) / count;
-  const size_t lead = longestPattern_ > 0 ? longestPattern_ - 1 : 0;
+  const size_t lead = automaton.Longest > 0 ? automaton.Longest - 1 : 0;
   AutomatonPass pass[passes];
   for (size_t k = 0; k < count; ++k) {
     pass[k].Position = std::min(size, k * stretch);
@@ -351,27 +407,27 @@ void KeywordMatcher::findEnds(std::string_view text, KeywordScan& out) const {
     pass[k].Write = ends.data();
   }
 
-  const uint8_t* const byteClass = byteClass_.data();
-  const uint32_t* const next = next_.data();
-  const uint32_t firstOutputRow = static_cast<uint32_t>(firstOutputState_ * classCount_);
+  const uint32_t* const next = automaton.Next.data();
   if (count == passes) {
     static_assert(passes == 8, "stepEight steps eight passes");
     size_t together = SIZE_MAX;
     for (size_t k = 0; k < passes; ++k) together = std::min(together, pass[k].Stop - pass[k].Position);
-    stepEight(bytes, pass, stretch, together, next, byteClass, firstOutputRow);
+    stepEight(symbols, pass, stretch, together, next, classOf, automaton.FirstOutputRow);
   }
   for (size_t k = 0; k < count; ++k) {  // each pass to its end
-    stepAlone(bytes, pass[k], pass[k].Stop - pass[k].Position, next, byteClass, firstOutputRow);
+    stepAlone(symbols, pass[k], pass[k].Stop - pass[k].Position, next, classOf,
+              automaton.FirstOutputRow);
   }
   for (size_t k = 0; k < passes; ++k) {
     out.endCount_[k] = k < count ? static_cast<size_t>(pass[k].Write - out.ends_[k].data()) : 0;
   }
 }
 
-void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, KeywordScan& out) const {
+void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, const Automaton& automaton,
+                               KeywordScan& out) const {
   const size_t patterns = patternLength_.size();
   const size_t prefixes = prefixEnds.size();
-  const uint64_t firstOutputRow = uint64_t{firstOutputState_} * classCount_;
+  const uint64_t firstOutputRow = automaton.FirstOutputRow;
   out.cells_.assign((prefixes + 3) * patterns, 0);
   size_t* const counts = out.cells_.data() + prefixes * patterns;
   size_t* const first = counts + patterns;
@@ -390,13 +446,13 @@ void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, KeywordScan& 
     for (const uint64_t end : std::span(out.ends_[k].data(), out.endCount_[k])) {
       const size_t matchEnd = static_cast<size_t>(end >> 24);
       if (matchEnd <= out.reportFrom_[k]) continue;  // the pass before has it
-      // (row - firstOutputRow) / classCount_, by a multiplication: exact for rows below 2^24.
+      // (row - firstOutputRow) / ClassCount, by a multiplication: exact for rows below 2^24.
       const uint32_t output = static_cast<uint32_t>(
-          (((end & 0xFFFFFF) - firstOutputRow) * rowDivider_) >> 32);
+          (((end & 0xFFFFFF) - firstOutputRow) * automaton.RowDivider) >> 32);
       closePrefixesBefore(matchEnd);
-      for (uint32_t k = outputBegin_[output]; k < outputBegin_[output + 1]; ++k) {
-        const uint16_t pattern = outputs_[k];
-        const size_t start = matchEnd - patternLength_[pattern];
+      for (uint32_t k = automaton.OutputBegin[output]; k < automaton.OutputBegin[output + 1]; ++k) {
+        const uint16_t pattern = automaton.Outputs[k];
+        const size_t start = matchEnd - automaton.PatternLength[pattern];
         if (start < lastEnd[pattern]) continue;  // overlaps the last one counted
         if (counts[pattern]++ == 0) first[pattern] = start;
         lastEnd[pattern] = matchEnd;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/code_unit_text.h"
+
 namespace analysis {
 
 class KeywordScan;
@@ -37,6 +39,10 @@ class KeywordMatcher {
 
   // Scans `text` into `out`, reusing out's storage; `out` refers to this matcher afterwards.
   void scan(std::string_view text, KeywordScan& out, ScanEnd end = ScanEnd::endOfText) const;
+  // The same for a text whose code points its maker has already converted (a text that the
+  // scan would otherwise convert itself, where it is valid UTF-8 and long).
+  void scan(const text::CodeUnitText& text, KeywordScan& out,
+            ScanEnd end = ScanEnd::endOfText) const;
 
   size_t keywordCount() const { return patternOf_.size(); }
   size_t prefixCount() const { return prefixCodePoints_.size(); }
@@ -47,26 +53,47 @@ class KeywordMatcher {
  private:
   friend class KeywordScan;
 
-  void findEnds(std::string_view text, KeywordScan& out) const;
-  void countEnds(std::span<const size_t> prefixEnds, KeywordScan& out) const;
+  // The distinct keywords as an Aho-Corasick automaton over classes of symbols (bytes or code
+  // points), completed into a DFA (class 0: the symbols of no keyword, which lead every state back
+  // to the root, state 0). States are numbered so that exactly those whose rows are at or above
+  // FirstOutputRow end one or more patterns.
+  struct Automaton {
+    size_t ClassCount = 0;
+    // [row + class] -> row of the next state, where the row of state s is s * ClassCount: a
+    // step is then one addition and one look-up.
+    std::vector<uint32_t> Next;
+    uint32_t FirstOutputRow = 0;
+    std::vector<uint32_t> OutputBegin;   // [output state number] -> first index in Outputs
+    std::vector<uint16_t> Outputs;       // the patterns that end at each output state
+    std::vector<size_t> PatternLength;   // symbols of each pattern
+    size_t Longest = 0;                  // symbols of the longest pattern
+    uint64_t RowDivider = 0;             // divides a row by ClassCount as a multiplication
+  };
+  // `patterns`: sequences of classes from 1 to classCount - 1.
+  static Automaton buildAutomaton(const std::vector<std::vector<uint16_t>>& patterns,
+                                  size_t classCount);
 
-  // Constant after construction. The distinct keywords are the patterns of a byte-level
-  // Aho-Corasick automaton, completed into a DFA whose columns are classes of bytes (class 0: the
-  // bytes of no keyword, which lead every state back to the root, state 0). States are numbered so
-  // that exactly those at or above firstOutputState_ end one or more patterns.
+  void scanBytes(std::string_view text, KeywordScan& out, ScanEnd end) const;
+  void scanCodeUnits(const text::CodeUnitText& text, KeywordScan& out, ScanEnd end) const;
+  void prepare(KeywordScan& out) const;
+
+  template <typename Symbol, typename Class>
+  static void findEnds(const Symbol* symbols, size_t size, const Class* classOf,
+                       const Automaton& automaton, KeywordScan& out);
+  // The counts from the ends that findEnds wrote; offsets and prefixes in the automaton's symbols.
+  void countEnds(std::span<const size_t> prefixEnds, const Automaton& automaton,
+                 KeywordScan& out) const;
+
+  // Constant after construction.
   std::vector<size_t> prefixCodePoints_;
   std::vector<uint16_t> patternOf_;      // keyword id -> pattern
   std::vector<size_t> patternLength_;    // bytes of each pattern
   std::array<uint8_t, 256> byteClass_{};
-  size_t classCount_ = 0;
-  // [row + class] -> row of the next state, where the row of state s is s * classCount_: a step
-  // is then one addition and one look-up.
-  std::vector<uint32_t> next_;
-  uint16_t firstOutputState_ = 0;
-  std::vector<uint32_t> outputBegin_;    // [state - firstOutputState_] -> first index in outputs_
-  std::vector<uint16_t> outputs_;        // the patterns that end at each output state
-  size_t longestPattern_ = 0;            // bytes
-  uint64_t rowDivider_ = 0;              // divides a row by classCount_ as a multiplication
+  Automaton bytes_;
+  // Code point -> class, and the automaton over code points; empty when a keyword is not valid
+  // UTF-8 or holds a code point above U+FFFF.
+  std::vector<uint16_t> unitClass_;
+  Automaton codeUnits_;
 };
 
 // The numbers of one scan. Valid while its matcher lives and until the next scan into it.
@@ -88,6 +115,9 @@ class KeywordScan {
  private:
   friend class KeywordMatcher;
 
+  // Turns the first offsets, counted in code points, into bytes of `text`.
+  void firstOffsetsInBytes(const text::CodeUnitText& text);
+
   const KeywordMatcher* matcher_ = nullptr;
   size_t patterns_ = 0;
   size_t prefixes_ = 0;
@@ -99,7 +129,8 @@ class KeywordScan {
   // first endCount_[k] entries of ends_[k] are this scan's.
   std::array<std::vector<uint64_t>, KeywordMatcher::passes> ends_;
   std::array<size_t, KeywordMatcher::passes> endCount_{};
-  std::array<size_t, KeywordMatcher::passes> reportFrom_{};  // ends at earlier bytes are skipped
+  std::array<size_t, KeywordMatcher::passes> reportFrom_{};  // ends at earlier symbols are skipped
+  text::CodeUnitText converted_;  // a text the scan converted itself
 };
 
 // The prefixes of a novel's text that genre inference reads, in code points, and their numbers

@@ -7,9 +7,17 @@
 namespace analysis {
 
 NovelAnalysis NovelAnalyzer::analyze(std::string_view title, std::string_view text) {
-  const KeywordMatcher& matcher = tableKeywordMatcher();
-  matcher.scan(title, titleScan_);
-  matcher.scan(text, textScan_);
+  tableKeywordMatcher().scan(text, textScan_);
+  return fromTextScan(title, text);
+}
+
+NovelAnalysis NovelAnalyzer::analyze(std::string_view title, const text::CodeUnitText& text) {
+  tableKeywordMatcher().scan(text, textScan_);
+  return fromTextScan(title, text.bytes());
+}
+
+NovelAnalysis NovelAnalyzer::fromTextScan(std::string_view title, std::string_view text) {
+  tableKeywordMatcher().scan(title, titleScan_);
   return {inferGenre(titleScan_, textScan_),
           storyChainFromHits(title, text, eventHits(text, textScan_))};
 }

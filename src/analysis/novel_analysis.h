@@ -22,8 +22,13 @@ NovelAnalysis analyzeNovel(std::string_view title, std::string_view text);
 class NovelAnalyzer {
  public:
   NovelAnalysis analyze(std::string_view title, std::string_view text);
+  // The same for a text whose code points are already converted: the same answer, sooner.
+  NovelAnalysis analyze(std::string_view title, const text::CodeUnitText& text);
 
  private:
+  // The analysis once textScan_ holds the scan of `text`.
+  NovelAnalysis fromTextScan(std::string_view title, std::string_view text);
+
   KeywordScan titleScan_, textScan_;
 };
 

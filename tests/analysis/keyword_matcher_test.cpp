@@ -10,6 +10,7 @@
 #include "analysis/keyword_tables.h"
 #include "test_texts.h"
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace analysis {
 namespace {
@@ -144,6 +145,46 @@ TEST(KeywordMatcherTest, EqualsCountingEachKeywordSeparatelyOnShortRandomTexts) 
   }
 }
 
+// A long valid UTF-8 text, or one converted beforehand, is read by code points, any other by
+// bytes: both ways, short and long texts, around both cuts and past them, to the end or to the
+// last prefix.
+TEST(KeywordMatcherTest, ValidTextsReadByCodePointsEqualCountingEachKeywordSeparately) {
+  const size_t shortPrefixes[] = {0, 1, 2, 5, 13, 40, 100};
+  const KeywordMatcher shortMatcher(tableKeywords, shortPrefixes);
+  const size_t tablePrefixes[] = {scenarioTextCut, genreTextCut};
+  const KeywordMatcher& tableMatcher = tableKeywordMatcher();
+  std::mt19937 random(20261216);
+  KeywordScan scan;
+  text::CodeUnitText units;
+  for (int round = 0; round < 300; ++round) {
+    const bool isLong = round % 30 == 0;
+    const size_t pieces = isLong ? 3000 + random() % 11000 : random() % 81;
+    const std::string text = testing::randomKeywordText(random, pieces, testing::validTextPieces());
+    ASSERT_TRUE(text::isValidUtf8(text));
+    const auto end = round % 4 == 1 ? KeywordMatcher::ScanEnd::lastPrefix
+                                    : KeywordMatcher::ScanEnd::endOfText;
+    const KeywordMatcher& matcher = isLong ? tableMatcher : shortMatcher;
+    const auto prefixes = isLong ? std::span<const size_t>(tablePrefixes)
+                                 : std::span<const size_t>(shortPrefixes);
+    matcher.scan(text, scan, end);  // by code points when long, else by bytes
+    expectSameAsSeparately(scan, tableKeywords, prefixes, text, end);
+    units.assign(text);
+    matcher.scan(units, scan, end);  // by code points
+    expectSameAsSeparately(scan, tableKeywords, prefixes, text, end);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(KeywordMatcherTest, KeywordsThatAreNotValidUtf8AreReadByBytesInAnyText) {
+  const std::string_view keywords[] = {"离婚", "\xE5\xA9", "AI"};
+  const KeywordMatcher matcher(keywords, {});
+  KeywordScan scan;
+  for (std::string_view text : {"婚离婚AI", "\xE5\xA9离婚", "AAI离婚离婚"}) {
+    matcher.scan(text, scan);
+    expectSameAsSeparately(scan, keywords, {}, text);
+  }
+}
+
 TEST(KeywordMatcherTest, TheTableMatcherEqualsCountingEachKeywordSeparatelyOnLongRandomTexts) {
   const size_t prefixes[] = {scenarioTextCut, genreTextCut};
   const KeywordMatcher& matcher = tableKeywordMatcher();
@@ -162,8 +203,8 @@ TEST(KeywordMatcherTest, TheTableMatcherEqualsCountingEachKeywordSeparatelyOnLon
   }
 }
 
-// A text of 4096 bytes or more is read by several passes at once, each over its own stretch of
-// the text. A keyword placed at every offset around each border between stretches (across it,
+// A text of 4096 symbols (bytes, or code points when it is valid UTF-8) or more is read by several
+// passes at once, each over its own stretch of the text. A keyword placed at every offset around each border between stretches (across it,
 // just before, and within the first bytes after it, which the pass before reports), and a run of
 // overlapping ones across a border, are each counted once and right.
 TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongText) {
@@ -185,6 +226,39 @@ TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongText) {
             text.replace(k * stretch + shift, keyword.size(), keyword);
           }
           text.replace(stretch - 7, 15, "奶奶奶奶奶");  // overlapping occurrences across a border
+          matcher.scan(text, scan);
+          expectSameAsSeparately(scan, tableKeywords, prefixes, text);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// The same for valid texts, whose stretches are counted in code points.
+TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongValidText) {
+  const KeywordMatcher& matcher = tableKeywordMatcher();
+  const size_t prefixes[] = {scenarioTextCut, genreTextCut};
+  constexpr size_t longest = 6;  // code points of 九十九朵玫瑰
+  KeywordScan scan;
+  for (const char* filler : {"x", "的"}) {
+    for (size_t size : {4096u, 4099u, 9001u, 20011u}) {
+      const size_t stretch = (size + KeywordMatcher::passes - 1) / KeywordMatcher::passes;
+      for (std::string_view keyword : {"九十九朵玫瑰", "奶奶", "AI", "信"}) {
+        const auto keywordPoints = static_cast<int>(text::countCodePoints(keyword));
+        for (int shift = -keywordPoints; shift <= static_cast<int>(longest) + 1; ++shift) {
+          std::vector<std::string> points(size, filler);
+          auto place = [&](size_t at, std::string_view word) {
+            for (size_t i = 0, offset = 0; offset < word.size(); ++i) {
+              const size_t length = text::decodeCodePoint(word, offset).Length;
+              points[at + i] = word.substr(offset, length);
+              offset += length;
+            }
+          };
+          for (size_t k = 1; k < KeywordMatcher::passes; ++k) place(k * stretch + shift, keyword);
+          place(stretch - 3, "奶奶奶奶奶");
+          std::string text;
+          for (const std::string& point : points) text += point;
           matcher.scan(text, scan);
           expectSameAsSeparately(scan, tableKeywords, prefixes, text);
           if (HasFatalFailure()) return;

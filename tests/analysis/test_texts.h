@@ -11,6 +11,7 @@
 
 #include "analysis/keyword_tables.h"
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace analysis::testing {
 
@@ -42,8 +43,21 @@ inline const std::vector<std::string>& textPieces() {
   return pieces;
 }
 
-inline std::string randomKeywordText(std::mt19937& random, size_t pieces) {
-  const std::vector<std::string>& all = textPieces();
+// The pieces that are valid UTF-8 by themselves, so that any text of them is.
+inline const std::vector<std::string>& validTextPieces() {
+  static const std::vector<std::string> pieces = [] {
+    std::vector<std::string> out;
+    for (const std::string& piece : textPieces()) {
+      if (text::isValidUtf8(piece)) out.push_back(piece);
+    }
+    out.push_back("😀");  // above U+FFFF
+    return out;
+  }();
+  return pieces;
+}
+
+inline std::string randomKeywordText(std::mt19937& random, size_t pieces,
+                                     const std::vector<std::string>& all = textPieces()) {
   std::uniform_int_distribution<size_t> pick(0, all.size() - 1);
   std::string out;
   for (size_t i = 0; i < pieces; ++i) out += all[pick(random)];
