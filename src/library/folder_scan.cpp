@@ -37,7 +37,9 @@ novelRow rowOf(const std::string& path, const SampleReader& sample,
     row.Chain = status.error();
     return row;
   }
-  analysis::NovelAnalysis analysis = analyzer.analyze(row.Title, sample.normalizedText());
+  const text::CodeUnitText* units = sample.normalizedUnits();
+  analysis::NovelAnalysis analysis = units ? analyzer.analyze(row.Title, *units)
+                                           : analyzer.analyze(row.Title, sample.normalizedText());
   row.Genre = std::move(analysis.Genre);
   row.Chain = std::move(analysis.Chain);
   return row;

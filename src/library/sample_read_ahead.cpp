@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "library/sample_reader_pool.h"
+
 namespace library {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr std::size_t none = static_cast<std::size_t>(-1);
 SampleReadAhead::SampleReadAhead(const std::vector<std::string>& paths, ReadAheadOptions options)
     : paths_(paths), filesAhead_(std::max<std::size_t>(options.FilesAhead, 1)) {
   const std::size_t slotCount = std::min(filesAhead_, paths.size());
-  for (std::size_t i = 0; i < slotCount; ++i) slots_.push_back(std::make_unique<SampleReader>());
+  for (std::size_t i = 0; i < slotCount; ++i) slots_.push_back(sampleReaderPool().take());
   readyIn_.assign(slotCount, none);
   // More readers than files ahead would only wait.
   const std::size_t readers = std::min({options.Readers, filesAhead_, paths.size()});
@@ -33,6 +35,7 @@ SampleReadAhead::~SampleReadAhead() {
   }
   slotFreed_.notify_all();
   for (std::thread& reader : readers_) reader.join();
+  for (std::unique_ptr<SampleReader>& slot : slots_) sampleReaderPool().giveBack(std::move(slot));
 }
 
 void SampleReadAhead::readFiles() {

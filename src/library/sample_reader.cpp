@@ -25,6 +25,7 @@
 #include "library/text_normalizer.h"
 #include "library/title.h"
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace library {
 namespace {
@@ -51,7 +52,8 @@ std::string_view firstCodePoints(std::span<const std::string_view> parts, std::s
 }  // namespace
 
 SampleReader::SampleReader()
-    : normalized_(4 * normalizedTextLimit + TextNormalizer::slack, '\0') {}
+    : normalized_(4 * normalizedTextLimit + TextNormalizer::slack, '\0'),
+      normalizedUnits_(normalizedTextLimit) {}
 
 const core::Status& SampleReader::read(const std::string& path) {
   bytes_.read(path);
@@ -60,17 +62,22 @@ const core::Status& SampleReader::read(const std::string& path) {
 
 const core::Status& SampleReader::decode(const SampleBytes& sample) {
   titleText_ = normalizedText_ = {};
+  hasUnits_ = false;
   if (sample.status()) decode(sample.pieces());
   return sample.status();
 }
 
 void SampleReader::decode(std::span<const std::string_view> pieces) {
   titleText_ = normalizedText_ = {};
+  hasUnits_ = false;
   if (isUtf8Sample(pieces)) {
     decodeUtf8(pieces);
   } else {
     decodeGb18030(pieces);
   }
+  // Both ways make valid UTF-8; checked all the same, since the matcher relies on it.
+  hasUnits_ = text::isValidUtf8(normalizedText_);
+  if (hasUnits_) normalizedUnits_.assign(normalizedText_);
 }
 
 void SampleReader::decodeUtf8(std::span<const std::string_view> pieces) {

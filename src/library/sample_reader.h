@@ -13,6 +13,7 @@
 
 #include "core/expected.h"
 #include "library/sample_bytes.h"
+#include "text/code_unit_text.h"
 
 namespace library {
 
@@ -43,6 +44,12 @@ class SampleReader {
   // normalizeText(readTextSample(path)).
   std::string_view titleText() const { return titleText_; }
   std::string_view normalizedText() const { return normalizedText_; }
+  // The normalised text with its code points, converted here so that the keyword matcher reads
+  // them without converting on the analysis's thread; null when the text is not valid UTF-8,
+  // which decoding never makes.
+  const text::CodeUnitText* normalizedUnits() const {
+    return hasUnits_ ? &normalizedUnits_ : nullptr;
+  }
 
  private:
   void decodeUtf8(std::span<const std::string_view> pieces);
@@ -55,6 +62,8 @@ class SampleReader {
   std::string normalized_;  // room for normalizedTextLimit code points
   std::string_view titleText_;
   std::string_view normalizedText_;
+  text::CodeUnitText normalizedUnits_;
+  bool hasUnits_ = false;
 };
 
 }  // namespace library

@@ -10,6 +10,7 @@
 #include "library/text_normalizer.h"
 #include "library/text_sample.h"
 #include "library/title.h"
+#include "text/utf8.h"
 #include "reference/reference_normalize_text.h"
 #include "reference/reference_text_sample.h"
 #include "temporary_folder.h"
@@ -118,6 +119,10 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
     ASSERT_TRUE(reader.titleText() == text::firstRunes(*sample, titleSampleCodePoints));
     ASSERT_TRUE(reader.normalizedText() == normalized);
     ASSERT_TRUE(normalizeText(*text) == normalized);
+    // Converted for the matcher, the same bytes and a code unit each code point.
+    ASSERT_NE(reader.normalizedUnits(), nullptr);
+    ASSERT_TRUE(reader.normalizedUnits()->bytes() == normalized);
+    ASSERT_EQ(reader.normalizedUnits()->units().size(), text::countCodePoints(normalized));
   }
 }
 

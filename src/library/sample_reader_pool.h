@@ -1,0 +1,35 @@
+// Sample readers kept from one scan to the next. A reader's buffers (the sample, the decoded and
+// normalised text, its code points: about 2 MB) are large enough that the allocator takes fresh
+// pages from the system for each new one and gives them back when it goes, and each page is then
+// a fault on first touch: thousands a scan. Kept readers bring their pages with them. At most
+// `kept` wait between scans. Safe for any number of threads.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "library/sample_reader.h"
+
+namespace library {
+
+class SampleReaderPool {
+ public:
+  explicit SampleReaderPool(std::size_t kept) : kept_(kept) {}
+
+  // A kept reader, or a new one when none waits.
+  std::unique_ptr<SampleReader> take();
+  // Keeps the reader for the next scan, or lets it go when enough wait already.
+  void giveBack(std::unique_ptr<SampleReader> reader);
+
+ private:
+  const std::size_t kept_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<SampleReader>> waiting_;
+};
+
+// The process's pool, keeping enough readers for two scans' read-ahead.
+SampleReaderPool& sampleReaderPool();
+
+}  // namespace library
