@@ -4,8 +4,8 @@
 // of the operating system:
 // - byte_kernels_portable.cpp: the twins, a byte (or eight) a step. Compiled in every build.
 // - byte_kernels_x86_64.cpp: x86-64 builds. SSE2, which every x86-64 processor has, for the lead
-//   count and the plain copy; AVX2 for the validation and SSSE3 for the code units where the
-//   processor has them, chosen once at run time.
+//   count and the plain copy; AVX2 for the validation and the code units where the processor
+//   has it, chosen once at run time.
 // - byte_kernels_generic.cpp: builds for every other processor: the twins.
 // CMake picks one of the last two (src/text/CMakeLists.txt); nothing else in the product names an
 // instruction set. Tested by tests/text/byte_kernels_test.cpp and, for the validation,

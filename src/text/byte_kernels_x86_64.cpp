@@ -8,11 +8,12 @@
 // leads a code point is one greater than 0xBF, and the leads of a block are summed with
 // _mm_sad_epu8. A byte below 0x21 is one whose minimum with 0x20 is itself.
 //
-// Code units: SSSE3, where the processor has it. Sixteen ASCII bytes are widened at once; fifteen
-// bytes that are five three-byte sequences (most of a Chinese text) become five units with two
-// shuffles, one placing each sequence's two continuation bytes in a 16-bit lane, where
-// _mm_maddubs_epi16 weighs them 64 and 1, and one its lead byte, shifted up by 12. Anything else
-// takes one code point the portable way, and the vector steps resume after it.
+// Code units: AVX2, where the processor has it, else the portable twin. 32 ASCII bytes are widened
+// at once; 30 bytes that are ten three-byte sequences (most of a Chinese text), fifteen in each
+// 128-bit lane, become ten units with two shuffles: one places each sequence's two continuation
+// bytes in a 16-bit lane, where _mm256_maddubs_epi16 weighs them 64 and 1, the other its lead
+// byte, shifted up by 12. Anything else takes one code point the portable way, and the vector
+// steps resume after it.
 //
 // Validation: John Keiser and Daniel Lemire's lookup algorithm ("Validating UTF-8 in less than one
 // instruction per byte", Software: Practice and Experience 51(5), 2021), with AVX2 and 32 bytes a
@@ -244,42 +245,50 @@ PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
 
 namespace {
 
-__attribute__((target("ssse3"))) std::size_t toCodeUnitsSsse3(std::string_view text,
-                                                              char16_t* out) {
+__attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view text,
+                                                            char16_t* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  // Where bytes 0, 3, 6, 9 and 12 lead three-byte sequences (1110xxxx) and the others but the
-  // last continue them (10xxxxxx).
-  const __m128i threeByteMask = _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16,
-                                              -64, -64, -16, -64, -64, 0);
-  const __m128i threeByteForm = _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128,
-                                              -32, -128, -128, -32, -128, -128, 0);
-  // Lane k: (byte 3k + 2, byte 3k + 1) as (low, high), and byte 3k alone.
-  const __m128i continuations = _mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1,
-                                              -1, -1);
-  const __m128i leads = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i lowSixBits = _mm_set1_epi8(0x3F);
-  const __m128i weights = _mm_set1_epi16(0x4001);  // low byte 1, high byte 64
+  const __m256i threeByteMask = _mm256_setr_epi8(
+      -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0,
+      -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0);
+  const __m256i threeByteForm = _mm256_setr_epi8(
+      -32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, 0,
+      -32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, 0);
+  const __m256i continuations = _mm256_setr_epi8(
+      2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1,
+      2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1);
+  const __m256i leads = _mm256_setr_epi8(
+      0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1,
+      0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i lowSixBits = _mm256_set1_epi8(0x3F);
+  const __m256i weights = _mm256_set1_epi16(0x4001);  // low byte 1, high byte 64
   std::size_t i = 0, units = 0;
-  while (i + 16 <= size) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    if (_mm_movemask_epi8(block) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units),
-                       _mm_unpacklo_epi8(block, _mm_setzero_si128()));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units + 8),
-                       _mm_unpackhi_epi8(block, _mm_setzero_si128()));
-      i += 16;
-      units += 16;
+  while (i + 32 <= size) {
+    const __m256i ascii = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    if (_mm256_movemask_epi8(ascii) == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + units),
+                          _mm256_cvtepu8_epi16(_mm256_castsi256_si128(ascii)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + units + 16),
+                          _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ascii, 1)));
+      i += 32;
+      units += 32;
       continue;
     }
-    const __m128i form = _mm_cmpeq_epi8(_mm_and_si128(block, threeByteMask), threeByteForm);
-    if (_mm_movemask_epi8(form) == 0xFFFF) {
-      const __m128i low = _mm_maddubs_epi16(
-          _mm_and_si128(_mm_shuffle_epi8(block, continuations), lowSixBits), weights);
-      const __m128i high = _mm_slli_epi16(_mm_shuffle_epi8(block, leads), 12);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units), _mm_or_si128(low, high));
-      i += 15;
-      units += 5;
+    const __m256i block = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 15)), 1);
+    const __m256i form = _mm256_cmpeq_epi8(_mm256_and_si256(block, threeByteMask), threeByteForm);
+    if (_mm256_movemask_epi8(form) == -1) {
+      const __m256i low = _mm256_maddubs_epi16(
+          _mm256_and_si256(_mm256_shuffle_epi8(block, continuations), lowSixBits), weights);
+      const __m256i high = _mm256_slli_epi16(_mm256_shuffle_epi8(block, leads), 12);
+      const __m256i codeUnits = _mm256_or_si256(low, high);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units), _mm256_castsi256_si128(codeUnits));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units + 5),
+                       _mm256_extracti128_si256(codeUnits, 1));
+      i += 30;
+      units += 10;
       continue;
     }
     i = codeUnitAt(bytes, i, out[units++]);
@@ -295,14 +304,13 @@ bool isValidUtf8(std::string_view text) {
 }
 
 std::size_t toCodeUnits(std::string_view text, char16_t* out) {
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  return ssse3 ? toCodeUnitsSsse3(text, out) : portable::toCodeUnits(text, out);
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? toCodeUnitsAvx2(text, out) : portable::toCodeUnits(text, out);
 }
 
 const char* instructionSet() {
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? "SSE2, SSSE3, AVX2" : ssse3 ? "SSE2, SSSE3" : "SSE2";
+  return avx2 ? "SSE2, AVX2" : "SSE2";
 }
 
 }  // namespace text::kernels
