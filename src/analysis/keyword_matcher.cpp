@@ -210,8 +210,7 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
 
   DistinctKeywords distinct = findDistinctKeywords(keywords);
   patternOf_ = std::move(distinct.PatternOf);
-  patternLength_.reserve(distinct.Patterns.size());
-  for (std::string_view pattern : distinct.Patterns) patternLength_.push_back(pattern.size());
+  patternCount_ = distinct.Patterns.size();
 
   // Bytes: one class per byte that occurs in a pattern.
   std::vector<std::vector<uint16_t>> byteSymbols;
@@ -220,33 +219,44 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
     auto& symbols = byteSymbols.emplace_back();
     for (char c : pattern) {
       uint8_t& byteClass = byteClass_[static_cast<unsigned char>(c)];
-      if (byteClass == 0) byteClass = static_cast<uint8_t>(byteClasses++);
+      if (byteClass == 0) {
+        if (byteClasses > UINT8_MAX) throw std::length_error("keyword matcher: too many bytes");
+        byteClass = static_cast<uint8_t>(byteClasses++);
+      }
       symbols.push_back(byteClass);
     }
   }
   bytes_ = buildAutomaton(byteSymbols, byteClasses);
 
-  // Code points, when every pattern has them: one class per code point of a pattern.
+  // Code points, when every pattern has them and they fit the tables: one class per code point
+  // of a pattern. Otherwise the bytes alone.
   std::vector<std::vector<uint16_t>> unitSymbols;
   std::vector<uint16_t> unitClass(size_t{1} << 16, 0);
   size_t unitClasses = 1;
   for (std::string_view pattern : distinct.Patterns) {
     const std::optional<std::u16string> units = codeUnitsOf(pattern);
-    if (!units) return;  // the bytes alone, then
+    if (!units) return;
     auto& symbols = unitSymbols.emplace_back();
     for (char16_t unit : *units) {
       uint16_t& symbol = unitClass[unit];
-      if (symbol == 0) symbol = static_cast<uint16_t>(unitClasses++);
+      if (symbol == 0) {
+        if (unitClasses > UINT16_MAX) return;
+        symbol = static_cast<uint16_t>(unitClasses++);
+      }
       symbols.push_back(symbol);
     }
   }
-  codeUnits_ = buildAutomaton(unitSymbols, unitClasses);
+  try {
+    codeUnits_ = buildAutomaton(unitSymbols, unitClasses);
+  } catch (const std::length_error&) {
+    return;
+  }
   unitClass_ = std::move(unitClass);
 }
 
 void KeywordMatcher::prepare(KeywordScan& out) const {
   out.matcher_ = this;
-  out.patterns_ = patternLength_.size();
+  out.patterns_ = patternCount_;
   out.prefixes_ = prefixCodePoints_.size();
 }
 
@@ -425,7 +435,7 @@ void KeywordMatcher::findEnds(const Symbol* symbols, size_t size, const Class* c
 
 void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, const Automaton& automaton,
                                KeywordScan& out) const {
-  const size_t patterns = patternLength_.size();
+  const size_t patterns = patternCount_;
   const size_t prefixes = prefixEnds.size();
   const uint64_t firstOutputRow = automaton.FirstOutputRow;
   out.cells_.assign((prefixes + 3) * patterns, 0);

@@ -87,7 +87,7 @@ class KeywordMatcher {
   // Constant after construction.
   std::vector<size_t> prefixCodePoints_;
   std::vector<uint16_t> patternOf_;      // keyword id -> pattern
-  std::vector<size_t> patternLength_;    // bytes of each pattern
+  size_t patternCount_ = 0;             // distinct keywords
   std::array<uint8_t, 256> byteClass_{};
   Automaton bytes_;
   // Code point -> class, and the automaton over code points; empty when a keyword is not valid
