@@ -320,8 +320,17 @@ void KeywordMatcher::scanCodeUnits(const text::CodeUnitText& text, KeywordScan& 
 
 void KeywordScan::firstOffsetsInBytes(const text::CodeUnitText& text) {
   size_t* const first = cells_.data() + (prefixes_ + 1) * patterns_;
+  // In order of their offsets, each counted on from the one before.
+  firstFound_.clear();
   for (size_t pattern = 0; pattern < patterns_; ++pattern) {
-    if (first[pattern] != npos) first[pattern] = text.byteOffsetOf(first[pattern]);
+    if (first[pattern] != npos) firstFound_.push_back({first[pattern], pattern});
+  }
+  std::sort(firstFound_.begin(), firstFound_.end());
+  size_t codePoints = 0, offset = 0;
+  for (const auto& [before, pattern] : firstFound_) {
+    offset += text.bytesOf(codePoints, before);
+    codePoints = before;
+    first[pattern] = offset;
   }
 }
 

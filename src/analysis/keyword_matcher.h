@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/code_unit_text.h"
@@ -131,6 +132,7 @@ class KeywordScan {
   std::array<size_t, KeywordMatcher::passes> endCount_{};
   std::array<size_t, KeywordMatcher::passes> reportFrom_{};  // ends at earlier symbols are skipped
   text::CodeUnitText converted_;  // a text the scan converted itself
+  std::vector<std::pair<size_t, size_t>> firstFound_;  // (first offset, pattern), to sort
 };
 
 // The prefixes of a novel's text that genre inference reads, in code points, and their numbers

@@ -53,7 +53,7 @@ std::string_view firstCodePoints(std::span<const std::string_view> parts, std::s
 
 SampleReader::SampleReader()
     : normalized_(4 * normalizedTextLimit + TextNormalizer::slack, '\0'),
-      normalizedUnits_(normalizedTextLimit) {}
+      normalizedUnits_(4 * normalizedTextLimit) {}
 
 const core::Status& SampleReader::read(const std::string& path) {
   bytes_.read(path);

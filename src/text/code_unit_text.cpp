@@ -1,64 +1,50 @@
 #include "text/code_unit_text.h"
 
-#include <algorithm>
+#include <cstdint>
 
 #include "text/byte_kernels.h"
 
 namespace text {
 
-namespace {
-
-// The text is converted a stretch of about this many bytes at a time, each ending where a code
-// point begins, and the start of each is marked: finding a byte offset then counts at most one
-// stretch's code points.
-constexpr std::size_t markBytes = 1024;
-
-bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-}  // namespace
-
-CodeUnitText::CodeUnitText(std::size_t codePoints) { reserve(codePoints + markBytes); }
-
-void CodeUnitText::reserve(std::size_t units) {
-  const std::size_t room = units + kernels::codeUnitSlack;
+void CodeUnitText::reserve(std::size_t bytes) {
+  // A text has no more code points than bytes.
+  const std::size_t room = bytes + kernels::codeUnitSlack;
   if (room_ >= room) return;
-  auto grown = std::make_unique_for_overwrite<char16_t[]>(room);
-  std::copy_n(units_.get(), count_, grown.get());
-  units_ = std::move(grown);
+  units_ = std::make_unique_for_overwrite<char16_t[]>(room);
   room_ = room;
 }
 
 void CodeUnitText::assign(std::string_view text) {
   bytes_ = text;
-  marks_.clear();
   count_ = 0;
-  for (std::size_t from = 0; from < text.size();) {
-    std::size_t to = std::min(text.size(), from + markBytes);
-    while (to < text.size() && isContinuation(text[to])) ++to;
-    // A stretch has no more code points than bytes.
-    if (room_ < count_ + (to - from) + kernels::codeUnitSlack) {
-      reserve(std::max(count_ + (to - from), 2 * room_));
-    }
-    marks_.push_back({count_, from});
-    count_ += kernels::toCodeUnits(text.substr(from, to - from), units_.get() + count_);
-    from = to;
-  }
+  reserve(text.size());
+  count_ = kernels::toCodeUnits(text, units_.get());
 }
 
 void CodeUnitText::clear() {
   bytes_ = {};
   count_ = 0;
-  marks_.clear();
 }
 
-std::size_t CodeUnitText::byteOffsetOf(std::size_t index) const {
-  if (index >= count_) return bytes_.size();
-  // The last mark at or before the index; the first mark is at 0.
-  const auto mark = std::prev(std::upper_bound(
-      marks_.begin(), marks_.end(), index,
-      [](std::size_t i, const std::pair<std::size_t, std::size_t>& m) { return i < m.first; }));
-  const auto [codePoints, offset] = *mark;
-  return offset + kernels::leadsUpTo(bytes_.substr(offset), index - codePoints).Offset;
+std::size_t CodeUnitText::bytesOf(std::size_t from, std::size_t to) const {
+  // Branch-free and summed in 16 bits, a block of units at a time, so that the compiler takes
+  // many units a vector step (a block's sum stays below 4 * 4096).
+  constexpr std::size_t block = 4096;
+  const char16_t* unit = units_.get() + from;
+  std::size_t bytes = 0;
+  for (std::size_t left = to - from; left > 0;) {
+    const std::size_t n = left < block ? left : block;
+    std::uint16_t sum = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const char16_t u = unit[k];
+      sum = static_cast<std::uint16_t>(sum + 1 + (u >= 0x80) + (u >= 0x800) +
+                                       (u == kernels::unitAboveFFFF));
+    }
+    bytes += sum;
+    unit += n;
+    left -= n;
+  }
+  return bytes;
 }
 
 }  // namespace text

@@ -11,14 +11,14 @@
 namespace text {
 namespace {
 
-// Texts of every character length, long enough to be converted in several stretches, so that
-// characters of each length fall across the stretches' borders; each is converted into the same
-// object, reused, and every code point's unit and byte offset is checked against decoding.
+// Texts of every character length and of lengths around the conversion's vector steps, each
+// converted into the same object, reused: every code point's unit, and its byte offset counted
+// from the start and from the code point before, are checked against decoding.
 TEST(CodeUnitTextTest, UnitsAndByteOffsetsAreThoseOfDecoding) {
   const std::string pieces[] = {"a", "é", "中", "😀", " ", "\u3000"};
   std::mt19937 random(1216);
   CodeUnitText converted;
-  for (std::size_t length : {0u, 1u, 7u, 1023u, 1024u, 1025u, 3000u, 9000u}) {
+  for (std::size_t length : {0u, 1u, 7u, 31u, 32u, 33u, 100u, 3000u}) {
     for (int round = 0; round < 3; ++round) {
       std::string text;
       while (text.size() < length) text += pieces[random() % std::size(pieces)];
@@ -32,16 +32,17 @@ TEST(CodeUnitTextTest, UnitsAndByteOffsetsAreThoseOfDecoding) {
                                       ? kernels::unitAboveFFFF
                                       : static_cast<char16_t>(decoded.CodePoint);
         ASSERT_EQ(converted.units()[index], expected) << "code point " << index;
-        ASSERT_EQ(converted.byteOffsetOf(index), offset) << "code point " << index;
+        ASSERT_EQ(converted.bytesOf(0, index), offset) << "code point " << index;
+        ASSERT_EQ(converted.bytesOf(index, index + 1), decoded.Length) << "code point " << index;
         offset += decoded.Length;
       }
       EXPECT_EQ(converted.units().size(), index);
-      EXPECT_EQ(converted.byteOffsetOf(index), text.size());
+      EXPECT_EQ(converted.bytesOf(0, index), text.size());
     }
   }
   converted.clear();
   EXPECT_TRUE(converted.units().empty());
-  EXPECT_EQ(converted.byteOffsetOf(0), 0u);
+  EXPECT_EQ(converted.bytesOf(0, 0), 0u);
 }
 
 }  // namespace
