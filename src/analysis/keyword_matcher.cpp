@@ -165,6 +165,17 @@ std::vector<uint32_t> outputLists(const BuildingAutomaton& automaton, const Stat
   return begin;
 }
 
+// The class of a symbol whose class slot is `slot`: the one it has, or the next one, counted in
+// `classes`; nothing when `limit` classes are taken already.
+template <typename Class>
+std::optional<Class> classOf(Class& slot, size_t& classes, size_t limit) {
+  if (slot == 0) {
+    if (classes >= limit) return std::nullopt;
+    slot = static_cast<Class>(classes++);
+  }
+  return slot;
+}
+
 // The code points of a keyword, or nothing when it is not valid UTF-8 or holds one above U+FFFF.
 std::optional<std::u16string> codeUnitsOf(std::string_view keyword) {
   if (!text::isValidUtf8(keyword)) return std::nullopt;
@@ -218,12 +229,10 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
   for (std::string_view pattern : distinct.Patterns) {
     auto& symbols = byteSymbols.emplace_back();
     for (char c : pattern) {
-      uint8_t& byteClass = byteClass_[static_cast<unsigned char>(c)];
-      if (byteClass == 0) {
-        if (byteClasses > UINT8_MAX) throw std::length_error("keyword matcher: too many bytes");
-        byteClass = static_cast<uint8_t>(byteClasses++);
-      }
-      symbols.push_back(byteClass);
+      const auto symbol =
+          classOf(byteClass_[static_cast<unsigned char>(c)], byteClasses, UINT8_MAX + 1);
+      if (!symbol) throw std::length_error("keyword matcher: too many bytes");
+      symbols.push_back(*symbol);
     }
   }
   bytes_ = buildAutomaton(byteSymbols, byteClasses);
@@ -238,12 +247,9 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
     if (!units) return;
     auto& symbols = unitSymbols.emplace_back();
     for (char16_t unit : *units) {
-      uint16_t& symbol = unitClass[unit];
-      if (symbol == 0) {
-        if (unitClasses > UINT16_MAX) return;
-        symbol = static_cast<uint16_t>(unitClasses++);
-      }
-      symbols.push_back(symbol);
+      const auto symbol = classOf(unitClass[unit], unitClasses, UINT16_MAX + 1);
+      if (!symbol) return;
+      symbols.push_back(*symbol);
     }
   }
   try {
@@ -258,6 +264,7 @@ void KeywordMatcher::prepare(KeywordScan& out) const {
   out.matcher_ = this;
   out.patterns_ = patternCount_;
   out.prefixes_ = prefixCodePoints_.size();
+  out.prefixEnds_.resize(out.prefixes_);
 }
 
 void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) const {
@@ -280,42 +287,38 @@ void KeywordMatcher::scan(const text::CodeUnitText& text, KeywordScan& out, Scan
 
 void KeywordMatcher::scanBytes(std::string_view text, KeywordScan& out, ScanEnd end) const {
   prepare(out);
-  const size_t prefixes = prefixCodePoints_.size();
   // Where each prefix ends, in bytes; text::byteOffsetOfCodePoint divides the text into code
   // points as decodeCodePoint does.
-  size_t prefixEnds[8];
-  std::vector<size_t> manyPrefixEnds;
-  size_t* ends = prefixEnds;
-  if (prefixes > std::size(prefixEnds)) {
-    manyPrefixEnds.resize(prefixes);
-    ends = manyPrefixEnds.data();
-  }
-  for (size_t prefix = 0, offset = 0, codePoints = 0; prefix < prefixes; ++prefix) {
-    const size_t more = prefixCodePoints_[prefix] - codePoints;
-    offset += text::byteOffsetOfCodePoint(text.substr(offset), more);
+  std::vector<size_t>& prefixEnds = out.prefixEnds_;
+  for (size_t prefix = 0, offset = 0, codePoints = 0; prefix < prefixEnds.size(); ++prefix) {
+    offset += text::byteOffsetOfCodePoint(text.substr(offset),
+                                          prefixCodePoints_[prefix] - codePoints);
     codePoints = prefixCodePoints_[prefix];
-    ends[prefix] = offset;
+    prefixEnds[prefix] = offset;
   }
-  if (end == ScanEnd::lastPrefix) text = text.substr(0, prefixes == 0 ? 0 : ends[prefixes - 1]);
+  if (end == ScanEnd::lastPrefix) text = text.substr(0, lastPrefixEnd(out));
   findEnds(reinterpret_cast<const unsigned char*>(text.data()), text.size(), byteClass_.data(),
            bytes_, out);
-  countEnds(std::span<const size_t>(ends, prefixes), bytes_, out);
+  countEnds(prefixEnds, bytes_, out);
 }
 
 void KeywordMatcher::scanCodeUnits(const text::CodeUnitText& text, KeywordScan& out,
                                    ScanEnd end) const {
   prepare(out);
-  const size_t prefixes = prefixCodePoints_.size();
   std::u16string_view units = text.units();
   // A prefix ends where its code points do, or with the text.
-  std::vector<size_t> prefixEnds(prefixes);
-  for (size_t prefix = 0; prefix < prefixes; ++prefix) {
+  std::vector<size_t>& prefixEnds = out.prefixEnds_;
+  for (size_t prefix = 0; prefix < prefixEnds.size(); ++prefix) {
     prefixEnds[prefix] = std::min(prefixCodePoints_[prefix], units.size());
   }
-  if (end == ScanEnd::lastPrefix) units = units.substr(0, prefixes == 0 ? 0 : prefixEnds.back());
+  if (end == ScanEnd::lastPrefix) units = units.substr(0, lastPrefixEnd(out));
   findEnds(units.data(), units.size(), unitClass_.data(), codeUnits_, out);
   countEnds(prefixEnds, codeUnits_, out);
   out.firstOffsetsInBytes(text);
+}
+
+size_t KeywordMatcher::lastPrefixEnd(const KeywordScan& out) {
+  return out.prefixEnds_.empty() ? 0 : out.prefixEnds_.back();
 }
 
 void KeywordScan::firstOffsetsInBytes(const text::CodeUnitText& text) {

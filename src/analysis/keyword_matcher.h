@@ -77,6 +77,8 @@ class KeywordMatcher {
   void scanBytes(std::string_view text, KeywordScan& out, ScanEnd end) const;
   void scanCodeUnits(const text::CodeUnitText& text, KeywordScan& out, ScanEnd end) const;
   void prepare(KeywordScan& out) const;
+  // Where the scan into `out` cut its text for ScanEnd::lastPrefix, once prefixEnds_ is known.
+  static size_t lastPrefixEnd(const KeywordScan& out);
 
   template <typename Symbol, typename Class>
   static void findEnds(const Symbol* symbols, size_t size, const Class* classOf,
@@ -131,6 +133,7 @@ class KeywordScan {
   std::array<std::vector<uint64_t>, KeywordMatcher::passes> ends_;
   std::array<size_t, KeywordMatcher::passes> endCount_{};
   std::array<size_t, KeywordMatcher::passes> reportFrom_{};  // ends at earlier symbols are skipped
+  std::vector<size_t> prefixEnds_;  // where each prefix ends, in the symbols the scan reads
   text::CodeUnitText converted_;  // a text the scan converted itself
   std::vector<std::pair<size_t, size_t>> firstFound_;  // (first offset, pattern), to sort
 };

@@ -16,7 +16,6 @@ void CodeUnitText::reserve(std::size_t bytes) {
 
 void CodeUnitText::assign(std::string_view text) {
   bytes_ = text;
-  count_ = 0;
   reserve(text.size());
   count_ = kernels::toCodeUnits(text, units_.get());
 }
