@@ -204,9 +204,10 @@ TEST(KeywordMatcherTest, TheTableMatcherEqualsCountingEachKeywordSeparatelyOnLon
 }
 
 // A text of 4096 symbols (bytes, or code points when it is valid UTF-8) or more is read by several
-// passes at once, each over its own stretch of the text. A keyword placed at every offset around each border between stretches (across it,
-// just before, and within the first bytes after it, which the pass before reports), and a run of
-// overlapping ones across a border, are each counted once and right.
+// passes at once, each over its own stretch of the text. A keyword placed at every offset around
+// each border between stretches (across it, just before, and within the first symbols after it,
+// which the pass before reports), and a run of overlapping ones across a border, are each counted
+// once and right. Here by bytes: the text ends in an invalid byte.
 TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongText) {
   const KeywordMatcher& matcher = tableKeywordMatcher();
   const size_t prefixes[] = {scenarioTextCut, genreTextCut};
@@ -218,6 +219,7 @@ TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongText) {
       std::string base;
       while (base.size() < size) base += filler;
       base.resize(size);
+      base.back() = '\xFF';
       for (std::string_view keyword : {"九十九朵玫瑰", "奶奶", "AI", "信"}) {
         for (int shift = -static_cast<int>(keyword.size()); shift <= static_cast<int>(longest) + 1;
              ++shift) {
@@ -235,7 +237,7 @@ TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongText) {
   }
 }
 
-// The same for valid texts, whose stretches are counted in code points.
+// The same by code points: valid texts, whose stretches are counted in code points.
 TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongValidText) {
   const KeywordMatcher& matcher = tableKeywordMatcher();
   const size_t prefixes[] = {scenarioTextCut, genreTextCut};
