@@ -12,8 +12,10 @@
 // at once; 30 bytes that are ten three-byte sequences (most of a Chinese text), fifteen in each
 // 128-bit lane, become ten units with two shuffles: one places each sequence's two continuation
 // bytes in a 16-bit lane, where _mm256_maddubs_epi16 weighs them 64 and 1, the other its lead
-// byte, shifted up by 12. Anything else takes one code point the portable way, and the vector
-// steps resume after it.
+// byte, shifted up by 12. Where a block holds something else (a space between paragraphs, a
+// digit), the three-byte sequences before it are kept from the block's units, that code point
+// is taken the portable way, and the vector steps resume after it; taking only one code point
+// a block there cost Chinese text a quarter of its conversion time.
 //
 // Validation: John Keiser and Daniel Lemire's lookup algorithm ("Validating UTF-8 in less than one
 // instruction per byte", Software: Practice and Experience 51(5), 2021), with AVX2 and 32 bytes a
@@ -279,18 +281,25 @@ __attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view tex
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 15)), 1);
     const __m256i form = _mm256_cmpeq_epi8(_mm256_and_si256(block, threeByteMask), threeByteForm);
-    if (_mm256_movemask_epi8(form) == -1) {
-      const __m256i low = _mm256_maddubs_epi16(
-          _mm256_and_si256(_mm256_shuffle_epi8(block, continuations), lowSixBits), weights);
-      const __m256i high = _mm256_slli_epi16(_mm256_shuffle_epi8(block, leads), 12);
-      const __m256i codeUnits = _mm256_or_si256(low, high);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units), _mm256_castsi256_si128(codeUnits));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units + 5),
-                       _mm256_extracti128_si256(codeUnits, 1));
+    const __m256i low = _mm256_maddubs_epi16(
+        _mm256_and_si256(_mm256_shuffle_epi8(block, continuations), lowSixBits), weights);
+    const __m256i high = _mm256_slli_epi16(_mm256_shuffle_epi8(block, leads), 12);
+    const __m256i codeUnits = _mm256_or_si256(low, high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units), _mm256_castsi256_si128(codeUnits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units + 5),
+                     _mm256_extracti128_si256(codeUnits, 1));
+    const auto formed = static_cast<std::uint32_t>(_mm256_movemask_epi8(form));
+    if (formed == 0xFFFFFFFF) {
       i += 30;
       units += 10;
       continue;
     }
+    // The sequences before the first that is not of three bytes are written already: keep them,
+    // and take that one by itself. Byte 15 of the first lane and 31 always match (mask 0).
+    const unsigned firstOther = static_cast<unsigned>(__builtin_ctz(~formed));
+    const std::size_t whole = firstOther < 16 ? firstOther / 3 : 5 + (firstOther - 16) / 3;
+    i += 3 * whole;
+    units += whole;
     i = codeUnitAt(bytes, i, out[units++]);
   }
   return codeUnitsFrom(bytes, size, i, units, out);
