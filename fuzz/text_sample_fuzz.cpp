@@ -104,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static library::SampleReader reader;
   reader.decode(pieces);
   FUZZ_CHECK(reader.normalizedText() == library::referenceNormalizeText(sampled));
+  FUZZ_CHECK(reader.normalizedUnits().units().size() ==
+             fuzzing::codePoints(reader.normalizedText()));
   FUZZ_CHECK(reader.titleText() == text::firstRunes(sampled, library::titleSampleCodePoints));
   const size_t middle = sampled.find(library::middleMarker);
   FUZZ_CHECK(middle != std::string::npos);

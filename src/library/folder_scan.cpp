@@ -37,9 +37,7 @@ novelRow rowOf(const std::string& path, const SampleReader& sample,
     row.Chain = status.error();
     return row;
   }
-  const text::CodeUnitText* units = sample.normalizedUnits();
-  analysis::NovelAnalysis analysis = units ? analyzer.analyze(row.Title, *units)
-                                           : analyzer.analyze(row.Title, sample.normalizedText());
+  analysis::NovelAnalysis analysis = analyzer.analyze(row.Title, sample.normalizedUnits());
   row.Genre = std::move(analysis.Genre);
   row.Chain = std::move(analysis.Chain);
   return row;

@@ -25,7 +25,6 @@
 #include "library/text_normalizer.h"
 #include "library/title.h"
 #include "text/utf8.h"
-#include "text/utf8_validation.h"
 
 namespace library {
 namespace {
@@ -62,22 +61,22 @@ const core::Status& SampleReader::read(const std::string& path) {
 
 const core::Status& SampleReader::decode(const SampleBytes& sample) {
   titleText_ = normalizedText_ = {};
-  hasUnits_ = false;
+  normalizedUnits_.clear();
   if (sample.status()) decode(sample.pieces());
   return sample.status();
 }
 
 void SampleReader::decode(std::span<const std::string_view> pieces) {
   titleText_ = normalizedText_ = {};
-  hasUnits_ = false;
   if (isUtf8Sample(pieces)) {
     decodeUtf8(pieces);
   } else {
     decodeGb18030(pieces);
   }
-  // Both ways make valid UTF-8; checked all the same, since the matcher relies on it.
-  hasUnits_ = text::isValidUtf8(normalizedText_);
-  if (hasUnits_) normalizedUnits_.assign(normalizedText_);
+  // Valid UTF-8 either way, as the conversion needs, without checking again: the UTF-8 way
+  // normalises only the parts isUtf8Sample found valid, the GB18030 decoder writes whole code
+  // points (never a surrogate), and the normaliser stops only between code points.
+  normalizedUnits_.assign(normalizedText_);
 }
 
 void SampleReader::decodeUtf8(std::span<const std::string_view> pieces) {

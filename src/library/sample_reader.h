@@ -45,11 +45,8 @@ class SampleReader {
   std::string_view titleText() const { return titleText_; }
   std::string_view normalizedText() const { return normalizedText_; }
   // The normalised text with its code points, converted here so that the keyword matcher reads
-  // them without converting on the analysis's thread; null when the text is not valid UTF-8,
-  // which decoding never makes.
-  const text::CodeUnitText* normalizedUnits() const {
-    return hasUnits_ ? &normalizedUnits_ : nullptr;
-  }
+  // them without converting on the analysis's thread.
+  const text::CodeUnitText& normalizedUnits() const { return normalizedUnits_; }
 
  private:
   void decodeUtf8(std::span<const std::string_view> pieces);
@@ -63,7 +60,6 @@ class SampleReader {
   std::string_view titleText_;
   std::string_view normalizedText_;
   text::CodeUnitText normalizedUnits_;
-  bool hasUnits_ = false;
 };
 
 }  // namespace library

@@ -10,11 +10,11 @@
 #include "library/text_normalizer.h"
 #include "library/text_sample.h"
 #include "library/title.h"
-#include "text/utf8.h"
 #include "reference/reference_normalize_text.h"
 #include "reference/reference_text_sample.h"
 #include "temporary_folder.h"
 #include "text/utf8.h"
+#include "text/utf8_validation.h"
 
 namespace library {
 namespace {
@@ -112,6 +112,7 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
       EXPECT_EQ(text.error(), sample.error());
       EXPECT_EQ(reader.titleText(), "");
       EXPECT_EQ(reader.normalizedText(), "");
+      EXPECT_TRUE(reader.normalizedUnits().units().empty());
       continue;
     }
     ASSERT_TRUE(*text == *sample);
@@ -119,10 +120,11 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
     ASSERT_TRUE(reader.titleText() == text::firstRunes(*sample, titleSampleCodePoints));
     ASSERT_TRUE(reader.normalizedText() == normalized);
     ASSERT_TRUE(normalizeText(*text) == normalized);
-    // Converted for the matcher, the same bytes and a code unit each code point.
-    ASSERT_NE(reader.normalizedUnits(), nullptr);
-    ASSERT_TRUE(reader.normalizedUnits()->bytes() == normalized);
-    ASSERT_EQ(reader.normalizedUnits()->units().size(), text::countCodePoints(normalized));
+    // Valid UTF-8, which the conversion for the matcher needs and does not check; converted,
+    // the same bytes and a code unit each code point.
+    ASSERT_TRUE(text::isValidUtf8(reader.normalizedText()));
+    ASSERT_TRUE(reader.normalizedUnits().bytes() == normalized);
+    ASSERT_EQ(reader.normalizedUnits().units().size(), text::countCodePoints(normalized));
   }
 }
 
