@@ -14,6 +14,12 @@
 namespace library {
 
 void SampleBytes::read(const std::string& path) {
+  readHead(path);
+  readRest();
+}
+
+void SampleBytes::readHead(const std::string& path) {
+  file_.reset();
   // The size comes from the open file, so that the path is looked up once (under Wine every
   // lookup is a round trip to its server). A file that does not open is asked for its size
   // apart, which gives the size and the failure that come first.
@@ -29,36 +35,56 @@ void SampleBytes::read(const std::string& path) {
     status_ = core::fail(file.error());
     return;
   }
-  std::optional<platform::ReadOnlyFile> opened(std::move(*file));
-  readAfterSize(path, opened);
+  file_.emplace(std::move(*file));
+  readAfterSize(path, true);
 }
 
 void SampleBytes::read(const std::string& path, std::int64_t size) {
+  file_.reset();
   size_ = size;
   dropPieces();
-  std::optional<platform::ReadOnlyFile> notYetOpen;
-  readAfterSize(path, notYetOpen);
+  readAfterSize(path, false);
 }
 
-void SampleBytes::readAfterSize(const std::string& path,
-                                std::optional<platform::ReadOnlyFile>& file) {
+void SampleBytes::readAfterSize(const std::string& path, bool headOnly) {
   if (!buffer_) buffer_.reset(new char[sampleRoom]);
-  status_ = readPieces(path, size_, file);
-  if (!status_) dropPieces();
+  status_ = readPieces(path, headOnly);
+  if (!status_) {
+    dropPieces();
+    file_.reset();
+  }
+}
+
+void SampleBytes::readRest() {
+  if (!file_) return;
+  const SamplePlan plan = planSample(size_);
+  char* const bytes = buffer_.get();
+  std::size_t obtained[3] = {headObtained_, 0, 0};
+  for (std::size_t k = 1; k < 3; ++k) {
+    const SamplePiece& piece = plan.Pieces[k];
+    obtained[k] = file_->readAt(piece.Offset, bytes + piece.At, piece.Length);
+  }
+  file_.reset();
+  bytesRead_ += obtained[1] + obtained[2];
+  pieces_[1] = std::string_view(bytes + plan.Pieces[1].At, obtained[1]);
+  pieces_[2] = std::string_view(bytes + plan.Pieces[2].At,
+                                keptTailLength(obtained[0], obtained[1], obtained[2]));
+  count_ = 3;
 }
 
 void SampleBytes::dropPieces() {
   count_ = 1;
+  bytesRead_ = 0;
   pieces_[0] = pieces_[1] = pieces_[2] = {};
 }
 
-core::Status SampleBytes::readPieces(const std::string& path, std::int64_t size,
-                                         std::optional<platform::ReadOnlyFile>& file) {
+core::Status SampleBytes::readPieces(const std::string& path, bool headOnly) {
+  const std::int64_t size = size_;
   auto openOnce = [&]() -> core::Status {
-    if (file) return {};
+    if (file_) return {};
     core::Expected<platform::ReadOnlyFile> opened = platform::ReadOnlyFile::open(path);
     if (!opened) return core::fail(opened.error());
-    file.emplace(std::move(*opened));
+    file_.emplace(std::move(*opened));
     return {};
   };
   char* const bytes = buffer_.get();
@@ -68,9 +94,10 @@ core::Status SampleBytes::readPieces(const std::string& path, std::int64_t size,
     bool whole = false;
     if (size > 0) {
       if (core::Status opened = openOnce(); !opened) return opened;
-      length = file->readAt(0, bytes, plan.Pieces[0].Length);
+      length = file_->readAt(0, bytes, plan.Pieces[0].Length);
       whole = length == static_cast<std::size_t>(size);
     }
+    file_.reset();  // a whole file is read at once
     if (!whole) {
       const core::Expected<std::string> content =
           platform::readFileUpTo(path, plan.Pieces[0].Length);
@@ -80,21 +107,17 @@ core::Status SampleBytes::readPieces(const std::string& path, std::int64_t size,
     }
     const std::string_view file(bytes, length);
     pieces_[0] = file.substr(byteOrderMarkLength(file));
+    bytesRead_ = length;
     return {};
   }
 
   if (core::Status opened = openOnce(); !opened) return opened;
-  std::size_t obtained[3];
-  for (std::size_t k = 0; k < 3; ++k) {
-    const SamplePiece& piece = plan.Pieces[k];
-    obtained[k] = file->readAt(piece.Offset, bytes + piece.At, piece.Length);
-  }
-  const std::string_view head(bytes, obtained[0]);
+  headObtained_ = file_->readAt(plan.Pieces[0].Offset, bytes + plan.Pieces[0].At,
+                               plan.Pieces[0].Length);
+  bytesRead_ = headObtained_;
+  const std::string_view head(bytes, headObtained_);
   pieces_[0] = head.substr(byteOrderMarkLength(head));
-  pieces_[1] = std::string_view(bytes + plan.Pieces[1].At, obtained[1]);
-  pieces_[2] = std::string_view(bytes + plan.Pieces[2].At,
-                                keptTailLength(obtained[0], obtained[1], obtained[2]));
-  count_ = 3;
+  if (!headOnly) readRest();
   return {};
 }
 

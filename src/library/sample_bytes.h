@@ -1,7 +1,8 @@
 // The undecoded sample of one file, read into a buffer kept from file to file: its size, then the
 // reads that sample_plan.h places: one open, the size from the open file, one read or three
-// positioned reads, one close. Reading is apart from decoding (sample_reader.h) so that reader threads can read the
-// next files of a scan while its own thread analyses this one (sample_read_ahead.h). Tested by
+// positioned reads (the head's first, the others only if the reader asks for them), one close.
+// Reading is apart from decoding (sample_reader.h) so that reader threads can read the next files
+// of a scan while its own thread analyses this one (sample_read_ahead.h). Tested by
 // tests/library/text_sample_test.cpp, text_sample_posix_test.cpp and, against the reference
 // reader, sample_reader_test.cpp.
 #pragma once
@@ -26,6 +27,18 @@ class SampleBytes {
   // threads at once.
   void read(const std::string& path);
 
+  // Reads as read(path) does, except that of a sampled file only the head piece, keeping the file
+  // open for readRest(): a GB18030 novel whose head alone fills the analysed text needs nothing
+  // more, and its middle and tail are then neither read from the disk nor copied.
+  void readHead(const std::string& path);
+  // Of a sampled file that readHead read, the middle and tail pieces, as read(path) reads them;
+  // nothing otherwise. Closes the file.
+  void readRest();
+  // Or instead closes the file, the pieces staying the head alone.
+  void leaveRestUnread() { file_.reset(); }
+  // Whether readHead left pieces to readRest: the file is sampled, its head read, and open.
+  bool hasRestToRead() const { return file_.has_value(); }
+
   // Reads the sample of the file at path whose size was taken just before. Failure: "open ..."
   // or "read ..." (errors inside the pieces of a sampled file are not reported). A file that has
   // changed since gives what the reads placed by `size` obtain, as readTextSample's reference
@@ -40,19 +53,25 @@ class SampleBytes {
   // without a UTF-8 byte-order mark, the tail already cut where the sample limit cuts it. Valid
   // until the next read.
   std::span<const std::string_view> pieces() const { return {pieces_, count_}; }
+  // The bytes the reads of the file obtained (a byte-order mark and the part of the tail past the
+  // sample limit included).
+  std::size_t bytesRead() const { return bytesRead_; }
   bool sampled() const { return count_ == 3; }
 
  private:
-  // Reads the pieces that `size` places, through `file`, which it opens first when it is not.
-  void readAfterSize(const std::string& path, std::optional<platform::ReadOnlyFile>& file);
-  core::Status readPieces(const std::string& path, std::int64_t size,
-                              std::optional<platform::ReadOnlyFile>& file);
+  // Reads the pieces that `size` places, through file_, which it opens first when it is not; of
+  // a sampled file only the head when headOnly, keeping file_ open.
+  void readAfterSize(const std::string& path, bool headOnly);
+  core::Status readPieces(const std::string& path, bool headOnly);
   void dropPieces();  // shows one empty piece
 
   // sampleRoom bytes, allocated by the first read, the pieces at their places (SamplePiece::At).
   // Left uninitialised: the reads fill what the
   // pieces show.
   std::unique_ptr<char[]> buffer_;
+  std::optional<platform::ReadOnlyFile> file_;  // open only between readHead and readRest
+  std::size_t headObtained_ = 0;                // of a sampled file: the bytes the head read gave
+  std::size_t bytesRead_ = 0;
   std::int64_t size_ = 0;
   core::Status status_;
   std::size_t count_ = 1;

@@ -51,10 +51,12 @@ std::string_view cutUtf8Characters(std::string_view piece) {
   return piece;
 }
 
+bool isUtf8Piece(std::string_view piece) { return text::isValidUtf8(cutUtf8Characters(piece)); }
+
 bool isUtf8Sample(std::span<const std::string_view> pieces) {
   if (pieces.size() == 1) return text::isValidUtf8(pieces[0]);
   for (std::string_view piece : pieces) {
-    if (!text::isValidUtf8(cutUtf8Characters(piece))) return false;
+    if (!isUtf8Piece(piece)) return false;
   }
   return true;
 }

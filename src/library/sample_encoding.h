@@ -20,6 +20,10 @@ namespace library {
 // True when the sample, given as its one or three pieces, is taken as UTF-8.
 bool isUtf8Sample(std::span<const std::string_view> pieces);
 
+// True when one piece of a sampled file passes the test; a sampled file is UTF-8 when all three
+// do, so one that fails decides the whole sample.
+bool isUtf8Piece(std::string_view piece);
+
 // The piece without the characters that a cut at either end may have split: (a) the whole run
 // of continuation bytes 0x80-0xBF at its start, and (b) at its end, the last 1 to 3 bytes when
 // they form a proper prefix of a valid UTF-8 sequence (a lead byte C2-F4 followed by fewer

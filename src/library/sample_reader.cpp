@@ -2,8 +2,10 @@
 // sample (decode it into a new text, then normalise that) is done here in buffers kept from file
 // to file, touching of each sample only what the analysis reads:
 // - Reading (sample_bytes.h): a whole file with one open and one read, a larger one with one open
-//   and three positioned reads, into one buffer.
-// - The encoding decision is made on the whole sample (isUtf8Sample, sample_encoding.h).
+//   and three positioned reads, into one buffer; the head is read first, and when it is not
+//   UTF-8 and decodes to the whole normalised text, the middle and tail are not read at all.
+// - The encoding decision is made on the whole sample (isUtf8Sample, sample_encoding.h), or on
+//   the head alone when the head already fails it.
 // - A UTF-8 sample is the text: its pieces and the markers go to the normaliser as they lie.
 // - A GB18030 sample is decoded in parts (decodeGb18030Part), each part sized by the code points
 //   the normaliser still takes, and decoding stops once it is full.
@@ -55,7 +57,19 @@ SampleReader::SampleReader()
       normalizedUnits_(4 * normalizedTextLimit) {}
 
 const core::Status& SampleReader::read(const std::string& path) {
-  bytes_.read(path);
+  bytes_.readHead(path);
+  if (bytes_.hasRestToRead() && !isUtf8Piece(bytes_.pieces()[0])) {
+    // A head that is not UTF-8 makes the whole sample GB18030, and the head of a novel (320000
+    // bytes) mostly holds the analysed text's code points by itself: then the middle and tail
+    // would change nothing, and are not read.
+    titleText_ = normalizedText_ = {};
+    if (decodeGb18030(bytes_.pieces())) {
+      bytes_.leaveRestUnread();
+      normalizedUnits_.assign(normalizedText_);
+      return bytes_.status();
+    }
+  }
+  bytes_.readRest();
   return decode(bytes_);
 }
 
@@ -99,7 +113,7 @@ void SampleReader::decodeUtf8(std::span<const std::string_view> pieces) {
   titleText_ = firstCodePoints(std::span(parts, count), titleSampleCodePoints, title_);
 }
 
-void SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
+bool SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
   TextNormalizer normalizer(normalized_.data(), normalizedTextLimit);
   // decoded_ keeps the start of the text until it holds the title's code points; after that each
   // part is decoded after that start, over the part before, since the normaliser has copied it.
@@ -148,6 +162,7 @@ void SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
   normalizedText_ = normalizer.text();
   const std::string_view kept(decoded_.data(), keptSize);
   titleText_ = firstCodePoints(std::span(&kept, 1), titleSampleCodePoints, title_);
+  return normalizer.full();
 }
 
 }  // namespace library

@@ -38,6 +38,9 @@ class SampleReader {
   // row reports it), and the status read() returned.
   std::int64_t size() const { return bytes_.size(); }
   const core::Status& status() const { return bytes_.status(); }
+  // The bytes read of the file (SampleBytes::bytesRead): of a GB18030 novel whose head fills the
+  // normalised text, only its head.
+  std::size_t bytesRead() const { return bytes_.bytesRead(); }
 
   // Of the last sample read, valid until the next read: the first titleSampleCodePoints code
   // points of readTextSample(path) (all that titleFromPath reads of it), and
@@ -50,7 +53,8 @@ class SampleReader {
 
  private:
   void decodeUtf8(std::span<const std::string_view> pieces);
-  void decodeGb18030(std::span<const std::string_view> pieces);
+  // Returns whether the normalised text is full, its normalizedTextLimit code points reached.
+  bool decodeGb18030(std::span<const std::string_view> pieces);
 
   SampleBytes bytes_;       // for read(path); its buffer is allocated by its first read
 

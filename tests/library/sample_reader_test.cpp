@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/sample_plan.h"
 #include "library/text_normalizer.h"
 #include "library/text_sample.h"
 #include "library/title.h"
@@ -125,6 +126,34 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
     ASSERT_TRUE(text::isValidUtf8(reader.normalizedText()));
     ASSERT_TRUE(reader.normalizedUnits().bytes() == normalized);
     ASSERT_EQ(reader.normalizedUnits().units().size(), text::countCodePoints(normalized));
+  }
+}
+
+// The middle and tail of a sampled file are read only when they can change the texts: not for a
+// GB18030 novel whose head alone holds the normalised text's code points.
+TEST_F(SampleReaderTest, ReadsTheMiddleAndTailOnlyWhenTheyCanChangeTheText) {
+  std::string badTail = content(1000000, Encoding::utf8, false, 9);
+  badTail[1000000 - 1000] = '\xFF';
+  struct Case {
+    std::string Name, Bytes;
+    std::size_t Read;
+  };
+  const Case cases[] = {
+      {"gb-sampled.txt", content(2000001, Encoding::gb18030, false, 5), headPieceLength},
+      // Mostly whitespace: the head holds too few code points.
+      {"gb-airy.txt", content(1500000, Encoding::gb18030, true, 7), sampleLimit},
+      {"utf8-sampled.txt", content(1234567, Encoding::utf8, false, 1), sampleLimit},
+      {"utf8-bad-tail.txt", badTail, sampleLimit},  // GB18030, which only the tail tells
+      {"gb-whole.txt", content(600000, Encoding::gb18030, false, 4), 600000},
+  };
+  SampleReader reader;
+  for (const Case& c : cases) {
+    const std::string path = writeFile(c.Name, c.Bytes);
+    ASSERT_TRUE(reader.read(path).ok()) << c.Name;
+    EXPECT_EQ(reader.bytesRead(), c.Read) << c.Name;
+    EXPECT_TRUE(reader.normalizedText() ==
+                referenceNormalizeText(*referenceReadTextSample(path)))
+        << c.Name;
   }
 }
 
