@@ -47,13 +47,24 @@ constexpr auto terminatorBytes(bool last) {
 constexpr std::array<bool, 256> terminatorFirstBytes = terminatorBytes(false);
 constexpr std::array<bool, 256> terminatorLastBytes = terminatorBytes(true);
 
+// Whether the terminator's bytes stand at text[at, at + its size), which lies within the text.
+// Compared byte by byte: a library compare is a call, and a Chinese text passes the quick test
+// of a terminator's last byte (0x81, 0x82, 0x9B or 0x9F) every few characters.
+bool standsAt(std::string_view text, size_t at, std::string_view terminator) {
+  for (size_t k = 0; k < terminator.size(); ++k) {
+    if (text[at + k] != terminator[k]) return false;
+  }
+  return true;
+}
+
 // The end of the last terminator within text[0, end), or npos.
 size_t endOfLastTerminator(std::string_view text, size_t end) {
   for (; end > 0; --end) {
     if (!terminatorLastBytes[static_cast<unsigned char>(text[end - 1])]) continue;
-    const std::string_view before = text.substr(0, end);
     for (std::string_view terminator : sentenceEnds) {
-      if (before.ends_with(terminator)) return end;
+      if (terminator.size() <= end && standsAt(text, end - terminator.size(), terminator)) {
+        return end;
+      }
     }
   }
   return std::string_view::npos;
@@ -63,9 +74,10 @@ size_t endOfLastTerminator(std::string_view text, size_t end) {
 size_t startOfFirstTerminator(std::string_view text, size_t start) {
   for (; start < text.size(); ++start) {
     if (!terminatorFirstBytes[static_cast<unsigned char>(text[start])]) continue;
-    const std::string_view after = text.substr(start);
     for (std::string_view terminator : sentenceEnds) {
-      if (after.starts_with(terminator)) return start;
+      if (terminator.size() <= text.size() - start && standsAt(text, start, terminator)) {
+        return start;
+      }
     }
   }
   return std::string_view::npos;
