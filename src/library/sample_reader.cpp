@@ -9,8 +9,9 @@
 // - A UTF-8 sample is the text: its pieces and the markers go to the normaliser as they lie.
 // - A GB18030 sample is decoded in parts (decodeGb18030Part), each part sized by the code points
 //   the normaliser still takes, and decoding stops once it is full.
-// - The normaliser (text_normalizer.h) collapses the whitespace by hand and stops at
-//   normalizedTextLimit code points; the title text is the start of the decoded text.
+// - The normaliser (text_normalizer.h) collapses the whitespace by hand, writing the code points
+//   for the keyword matcher as it goes, and stops at normalizedTextLimit code points; the title
+//   text is the start of the decoded text.
 // Guarantee: titleText() and normalizedText() equal firstRunes(readTextSample(path), 2000) and
 // normalizeText(readTextSample(path)), and a failure is readTextSample's. Tested by
 // tests/library/sample_reader_test.cpp on files of every kind, and end to end by
@@ -54,7 +55,7 @@ std::string_view firstCodePoints(std::span<const std::string_view> parts, std::s
 
 SampleReader::SampleReader()
     : normalized_(4 * normalizedTextLimit + TextNormalizer::slack, '\0'),
-      normalizedUnits_(4 * normalizedTextLimit) {}
+      normalizedUnits_(normalizedTextLimit) {}
 
 const core::Status& SampleReader::read(const std::string& path) {
   bytes_.readHead(path);
@@ -65,7 +66,6 @@ const core::Status& SampleReader::read(const std::string& path) {
     titleText_ = normalizedText_ = {};
     if (decodeGb18030(bytes_.pieces())) {
       bytes_.leaveRestUnread();
-      normalizedUnits_.assign(normalizedText_);
       return bytes_.status();
     }
   }
@@ -87,10 +87,16 @@ void SampleReader::decode(std::span<const std::string_view> pieces) {
   } else {
     decodeGb18030(pieces);
   }
-  // Valid UTF-8 either way, as the conversion needs, without checking again: the UTF-8 way
-  // normalises only the parts isUtf8Sample found valid, the GB18030 decoder writes whole code
-  // points (never a surrogate), and the normaliser stops only between code points.
-  normalizedUnits_.assign(normalizedText_);
+}
+
+TextNormalizer SampleReader::normalizerOfText() {
+  return TextNormalizer(normalized_.data(), normalizedUnits_.unitsRoom(normalizedTextLimit),
+                        normalizedTextLimit);
+}
+
+void SampleReader::keepNormalized(const TextNormalizer& normalizer) {
+  normalizedText_ = normalizer.text();
+  normalizedUnits_.adopt(normalizedText_, normalizer.codePoints());
 }
 
 void SampleReader::decodeUtf8(std::span<const std::string_view> pieces) {
@@ -105,16 +111,16 @@ void SampleReader::decodeUtf8(std::span<const std::string_view> pieces) {
     parts[count++] = tailMarker;
     parts[count++] = cutUtf8Characters(pieces[2]);
   }
-  TextNormalizer normalizer(normalized_.data(), normalizedTextLimit);
+  TextNormalizer normalizer = normalizerOfText();
   for (std::size_t i = 0; i < count; ++i) {
     if (!normalizer.append(parts[i])) break;
   }
-  normalizedText_ = normalizer.text();
+  keepNormalized(normalizer);
   titleText_ = firstCodePoints(std::span(parts, count), titleSampleCodePoints, title_);
 }
 
 bool SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
-  TextNormalizer normalizer(normalized_.data(), normalizedTextLimit);
+  TextNormalizer normalizer = normalizerOfText();
   // decoded_ keeps the start of the text until it holds the title's code points; after that each
   // part is decoded after that start, over the part before, since the normaliser has copied it.
   // So the buffer stays near the size of one part however much whitespace the normaliser drops.
@@ -159,7 +165,7 @@ bool SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
       });
     }
   }
-  normalizedText_ = normalizer.text();
+  keepNormalized(normalizer);
   const std::string_view kept(decoded_.data(), keptSize);
   titleText_ = firstCodePoints(std::span(&kept, 1), titleSampleCodePoints, title_);
   return normalizer.full();

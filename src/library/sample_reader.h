@@ -13,6 +13,7 @@
 
 #include "core/expected.h"
 #include "library/sample_bytes.h"
+#include "library/text_normalizer.h"
 #include "text/code_unit_text.h"
 
 namespace library {
@@ -47,11 +48,14 @@ class SampleReader {
   // normalizeText(readTextSample(path)).
   std::string_view titleText() const { return titleText_; }
   std::string_view normalizedText() const { return normalizedText_; }
-  // The normalised text with its code points, converted here so that the keyword matcher reads
-  // them without converting on the analysis's thread.
+  // The normalised text with its code points, which the normaliser writes as it goes, so that
+  // the keyword matcher reads them without converting on the analysis's thread.
   const text::CodeUnitText& normalizedUnits() const { return normalizedUnits_; }
 
  private:
+  // The normaliser of this sample's text, writing into the kept buffers; and what it made, kept.
+  TextNormalizer normalizerOfText();
+  void keepNormalized(const TextNormalizer& normalizer);
   void decodeUtf8(std::span<const std::string_view> pieces);
   // Returns whether the normalised text is full, its normalizedTextLimit code points reached.
   bool decodeGb18030(std::span<const std::string_view> pieces);

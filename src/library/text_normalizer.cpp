@@ -1,11 +1,11 @@
 // The whitespace collapse by hand rather than by a regular expression over the whole sample: one
 // pass that stops at the limit, so that of a 700000-byte sample only the part the analysis reads
 // is touched. The bytes before the next byte below 0x21 (every whitespace byte is one) hold no
-// whitespace and are copied as they are, many a step (text::kernels::copyPlainBytes), their code
-// points counted as their bytes that are not continuation bytes (exact for valid UTF-8, which the
-// pieces are); the byte below 0x21, and the code point past the limit, go through the byte loop.
+// whitespace and are copied as they are, many a step, and their code points written as units for
+// the keyword matcher in the same pass (text::kernels::copyPlainStretch); each byte below 0x21 is
+// a code point of its own and goes through the byte loop.
 // Guarantee: the same text as replacing every match of text::whitespaceRun by one space and then
-// taking text::firstRunes(limit). Tested by tests/library/text_normalizer_test.cpp against
+// taking text::firstRunes(limit), and its code points as text::kernels::toCodeUnits gives them. Tested by tests/library/text_normalizer_test.cpp against
 // exactly that (referenceNormalizeText), on random texts in random pieces.
 #include "library/text_normalizer.h"
 
@@ -27,6 +27,7 @@ bool TextNormalizer::append(std::string_view piece) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t size = piece.size();
   char* const out = out_;
+  char16_t* const units = units_;
   const std::size_t limit = limit_;
   std::size_t written = size_;
   std::size_t codePoints = codePoints_;
@@ -34,37 +35,33 @@ bool TextNormalizer::append(std::string_view piece) {
   std::size_t i = 0;
   while (i < size) {
     if (bytes[i] > 0x20) {  // a plain stretch begins: the kernel copies it
-      const text::kernels::PlainCopy plain =
-          text::kernels::copyPlainBytes(piece.substr(i), out + written, limit - codePoints);
-      if (plain.Bytes > 0) {
-        i += plain.Bytes;
-        written += plain.Bytes;
-        codePoints += plain.CodePoints;
-        inRun = false;
-        if (i == size) break;
-      }
+      const text::kernels::PlainCopy plain = text::kernels::copyPlainStretch(
+          piece.substr(i), out + written, units + codePoints, limit - codePoints);
+      i += plain.Bytes;
+      written += plain.Bytes;
+      codePoints += plain.CodePoints;
+      if (plain.Bytes > 0) inRun = false;
+      // The kernel stops at the end, at a byte below 0x21, or at the limit.
+      if (i == size || bytes[i] > 0x20) break;
     }
+    // A byte below 0x21: a code point of its own.
     const unsigned char byte = bytes[i++];
     if (text::isAsciiWhitespace(static_cast<char>(byte))) {
       if (inRun) continue;
       if (codePoints == limit) break;
       out[written++] = ' ';
-      ++codePoints;
+      units[codePoints++] = u' ';
       inRun = true;
       continue;
     }
-    if ((byte & 0xC0) != 0x80) {  // the first byte of a code point
-      if (codePoints == limit) break;
-      ++codePoints;
-    }
+    if (codePoints == limit) break;
     out[written++] = static_cast<char>(byte);
+    units[codePoints++] = static_cast<char16_t>(byte);
     inRun = false;
   }
   size_ = written;
   codePoints_ = codePoints;
   inRun_ = inRun;
-  // At the limit, only the rest of the last code point could still follow, and it lies within
-  // the piece that began it.
   if (codePoints_ == limit_) full_ = true;
   return !full_;
 }
@@ -78,7 +75,8 @@ std::string normalizeText(std::string_view text) {
     text = valid;
   }
   std::string out(std::min(text.size(), 4 * normalizedTextLimit) + TextNormalizer::slack, '\0');
-  TextNormalizer normalizer(out.data(), normalizedTextLimit);
+  std::u16string units(std::min(text.size(), normalizedTextLimit) + TextNormalizer::slack, u'\0');
+  TextNormalizer normalizer(out.data(), units.data(), normalizedTextLimit);
   normalizer.append(text);
   out.resize(normalizer.text().size());
   return out;

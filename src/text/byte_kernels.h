@@ -4,8 +4,8 @@
 // of the operating system:
 // - byte_kernels_portable.cpp: the twins, a byte (or eight) a step. Compiled in every build.
 // - byte_kernels_x86_64.cpp: x86-64 builds. SSE2, which every x86-64 processor has, for the lead
-//   count and the plain copy; AVX2 for the validation and the code units where the processor
-//   has it, chosen once at run time.
+//   count; AVX2 for the validation, the code units and the plain stretch where the processor has
+//   it, chosen once at run time.
 // - byte_kernels_generic.cpp: builds for every other processor: the twins.
 // CMake picks one of the last two (src/text/CMakeLists.txt); nothing else in the product names an
 // instruction set. Tested by tests/text/byte_kernels_test.cpp and, for the validation,
@@ -27,24 +27,25 @@ struct LeadCount {
   std::size_t Count;
 };
 
-// Of a text's start, what copyPlainBytes copied: its bytes and their code points.
+// Of a text's start, what copyPlainStretch copied: its bytes and their code points.
 struct PlainCopy {
   std::size_t Bytes;
   std::size_t CodePoints;
 };
 
-// copyPlainBytes may write this many bytes past those it copies.
-inline constexpr std::size_t plainCopySlack = 15;
+// copyPlainStretch may write this many bytes, and this many units, past those it copies.
+inline constexpr std::size_t plainCopySlack = 32;
 
 // Each of these is this processor's way (see above); the twins of the same names follow.
 
 LeadCount leadsUpTo(std::string_view text, std::size_t n);
 
 // Copies to `out` the bytes at the start of `text` that come before its first byte below 0x21
-// (every ASCII whitespace byte is one), and before the first lead byte (a byte that is not a
-// continuation byte) past `room` code points: the plain stretch that a whitespace collapse keeps
-// as it is. Exact for valid UTF-8. May write up to plainCopySlack bytes past what it copies.
-PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
+// (every ASCII whitespace byte is one), at most `room` code points of them: the plain stretch that
+// a whitespace collapse keeps as it is; and writes each of those code points to `units` as
+// toCodeUnits does. `text` must be valid UTF-8 (isValidUtf8). May write up to plainCopySlack
+// bytes and units past those it copies.
+PlainCopy copyPlainStretch(std::string_view text, char* out, char16_t* units, std::size_t room);
 
 // True when the whole text is strict UTF-8 (RFC 3629), by the rule of text::decodeCodePoint.
 bool isValidUtf8(std::string_view text);
@@ -63,7 +64,7 @@ const char* instructionSet();
 namespace portable {
 
 LeadCount leadsUpTo(std::string_view text, std::size_t n);
-PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room);
+PlainCopy copyPlainStretch(std::string_view text, char* out, char16_t* units, std::size_t room);
 bool isValidUtf8(std::string_view text);
 std::size_t toCodeUnits(std::string_view text, char16_t* out);
 

@@ -5,8 +5,8 @@ namespace text::kernels {
 
 LeadCount leadsUpTo(std::string_view text, std::size_t n) { return portable::leadsUpTo(text, n); }
 
-PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
-  return portable::copyPlainBytes(text, out, room);
+PlainCopy copyPlainStretch(std::string_view text, char* out, char16_t* units, std::size_t room) {
+  return portable::copyPlainStretch(text, out, units, room);
 }
 
 bool isValidUtf8(std::string_view text) { return portable::isValidUtf8(text); }

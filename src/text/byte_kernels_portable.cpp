@@ -76,9 +76,9 @@ LeadCount leadsUpTo(std::string_view text, std::size_t n) {
   return countLeadsFrom(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, 0, n);
 }
 
-PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
-  return copyPlainBytesFrom(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, 0,
-                            out, room);
+PlainCopy copyPlainStretch(std::string_view text, char* out, char16_t* units, std::size_t room) {
+  return copyPlainStretchFrom(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0,
+                              0, out, units, room);
 }
 
 bool isValidUtf8(std::string_view text) {

@@ -1,21 +1,23 @@
-// The byte kernels of x86-64 processors. SSE2 is part of x86-64, so the lead count and the plain
-// copy use it unconditionally; AVX2 is not, so the validation takes it only where the processor
-// has it (asked once, at the first call) and the portable twin elsewhere. Each kernel ends where
-// its twin would, byte for byte: the vector steps go as far as they safely can, and the twin's
-// byte loop finishes.
+// The byte kernels of x86-64 processors. SSE2 is part of x86-64, so the lead count uses it
+// unconditionally; AVX2 is not, so the other kernels take it only where the processor has it
+// (asked once, at the first call) and the portable twin elsewhere. Each kernel ends where its twin
+// would, byte for byte: the vector steps go as far as they safely can, and the twin's byte loop
+// finishes.
 //
-// Lead count and plain copy: as signed bytes, continuation bytes are -128 to -65, so a byte that
-// leads a code point is one greater than 0xBF, and the leads of a block are summed with
-// _mm_sad_epu8. A byte below 0x21 is one whose minimum with 0x20 is itself.
+// Lead count: as signed bytes, continuation bytes are -128 to -65, so a byte that leads a code
+// point is one greater than 0xBF, and the leads of a block are summed with _mm_sad_epu8.
 //
-// Code units: AVX2, where the processor has it, else the portable twin. 32 ASCII bytes are widened
-// at once; 30 bytes that are ten three-byte sequences (most of a Chinese text), fifteen in each
-// 128-bit lane, become ten units with two shuffles: one places each sequence's two continuation
-// bytes in a 16-bit lane, where _mm256_maddubs_epi16 weighs them 64 and 1, the other its lead
-// byte, shifted up by 12. Where a block holds something else (a space between paragraphs, a
-// digit), the three-byte sequences before it are kept from the block's units, that code point
-// is taken the portable way, and the vector steps resume after it; taking only one code point
-// a block there cost Chinese text a quarter of its conversion time.
+// Code units: 32 ASCII bytes are widened at once; 30 bytes that are ten three-byte sequences
+// (most of a Chinese text), fifteen in each 128-bit lane, become ten units with two shuffles: one
+// places each sequence's two continuation bytes in a 16-bit lane, where _mm256_maddubs_epi16
+// weighs them 64 and 1, the other its lead byte, shifted up by 12. Where a block holds something
+// else (a space between paragraphs, a digit), the three-byte sequences before it are kept from
+// the block's units, that code point is taken the portable way, and the vector steps resume after
+// it; taking only one code point a block there cost Chinese text a quarter of its conversion time.
+//
+// Plain stretch: the code units' steps, each block also stored as bytes, ending at the first
+// byte below 0x21 (one whose minimum with 0x20 is itself): the whitespace collapse's copy and the
+// conversion for the keyword matcher in one pass over the bytes.
 //
 // Validation: John Keiser and Daniel Lemire's lookup algorithm ("Validating UTF-8 in less than one
 // instruction per byte", Software: Practice and Experience 51(5), 2021), with AVX2 and 32 bytes a
@@ -53,19 +55,6 @@ inline std::size_t sumOfBytes(__m128i leads) {
   const __m128i sums = _mm_sad_epu8(leads, _mm_setzero_si128());
   return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
          static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-}
-
-// prefixMasks[n]: 0xFF in the first n bytes.
-alignas(16) constexpr std::array<std::array<unsigned char, 16>, 17> prefixMasks = [] {
-  std::array<std::array<unsigned char, 16>, 17> masks{};
-  for (std::size_t n = 0; n <= 16; ++n) {
-    for (std::size_t b = 0; b < n; ++b) masks[n][b] = 0xFF;
-  }
-  return masks;
-}();
-
-inline __m128i firstBytesMask(std::size_t n) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(&prefixMasks[n]));
 }
 
 //---------------------------------------------------------------------------------------------
@@ -202,55 +191,17 @@ LeadCount leadsUpTo(std::string_view text, std::size_t n) {
   return countLeadsFrom(bytes, size, i, count, n);
 }
 
-PlainCopy copyPlainBytes(std::string_view text, char* out, std::size_t room) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  const __m128i spaceOrBelow = _mm_set1_epi8(0x20);
-  const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
-  const __m128i one = _mm_set1_epi8(1);
-  std::size_t i = 0, codePoints = 0;
-  // While the room is at least as many code points as there are bytes left to copy, 32 bytes a
-  // step, their code points summed in a vector and counted once at the end.
-  const std::size_t unlimited = std::min(size, room);
-  __m128i leadSums = _mm_setzero_si128();
-  for (; i + 32 <= unlimited; i += 32) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
-    const __m128i low = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, spaceOrBelow), a),
-                                     _mm_cmpeq_epi8(_mm_min_epu8(b, spaceOrBelow), b));
-    if (_mm_movemask_epi8(low) != 0) break;
-    const __m128i leads = _mm_add_epi8(_mm_and_si128(_mm_cmpgt_epi8(a, lastContinuation), one),
-                                       _mm_and_si128(_mm_cmpgt_epi8(b, lastContinuation), one));
-    leadSums = _mm_add_epi64(leadSums, _mm_sad_epu8(leads, _mm_setzero_si128()));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), b);
-  }
-  if (i > 0) {
-    codePoints = static_cast<std::size_t>(_mm_cvtsi128_si64(leadSums)) +
-                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(leadSums, leadSums)));
-  }
-  // Then 16 at a time, each block counted before it is taken, up to its first byte below 0x21.
-  while (i + 16 <= size) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, spaceOrBelow), block));
-    const std::size_t plain = low == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(low));
-    const std::size_t count = sumOfBytes(_mm_and_si128(leadBytes(block), firstBytesMask(plain)));
-    if (codePoints + count > room) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
-    codePoints += count;
-    i += plain;
-    if (plain < 16) return {i, codePoints};
-  }
-  // The last bytes, or the block that would pass the room, a byte at a time.
-  return copyPlainBytesFrom(bytes, size, i, codePoints, out, room);
-}
-
 namespace {
 
-__attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view text,
-                                                            char16_t* out) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
+// The ten units of the 30 bytes at `bytes` read as ten three-byte sequences, fifteen bytes in
+// each lane, and the mask of the 32 bytes that have the form of such sequences: all ones when all
+// ten are (byte 15 of the first lane and byte 31 have mask 0, and always match).
+struct ThreeByteBlock {
+  __m256i Units;
+  std::uint32_t Formed;
+};
+
+__attribute__((target("avx2"))) inline ThreeByteBlock threeByteUnits(const unsigned char* bytes) {
   const __m256i threeByteMask = _mm256_setr_epi8(
       -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0,
       -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0);
@@ -265,44 +216,104 @@ __attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view tex
       0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
   const __m256i lowSixBits = _mm256_set1_epi8(0x3F);
   const __m256i weights = _mm256_set1_epi16(0x4001);  // low byte 1, high byte 64
+  const __m256i block = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 15)), 1);
+  const __m256i form = _mm256_cmpeq_epi8(_mm256_and_si256(block, threeByteMask), threeByteForm);
+  const __m256i low = _mm256_maddubs_epi16(
+      _mm256_and_si256(_mm256_shuffle_epi8(block, continuations), lowSixBits), weights);
+  const __m256i high = _mm256_slli_epi16(_mm256_shuffle_epi8(block, leads), 12);
+  return {_mm256_or_si256(low, high), static_cast<std::uint32_t>(_mm256_movemask_epi8(form))};
+}
+
+// Writes the ten units of a ThreeByteBlock (and six more, which the next steps overwrite).
+__attribute__((target("avx2"))) inline void storeTenUnits(char16_t* out, __m256i units) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(units));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 5), _mm256_extracti128_si256(units, 1));
+}
+
+// Writes 32 ASCII bytes as 32 units.
+__attribute__((target("avx2"))) inline void storeAsciiUnits(char16_t* out, __m256i ascii) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_cvtepu8_epi16(_mm256_castsi256_si128(ascii)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                      _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ascii, 1)));
+}
+
+// The three-byte sequences of a block before its first byte that is not of them.
+inline std::size_t wholeSequences(std::uint32_t formed) {
+  const unsigned firstOther = static_cast<unsigned>(__builtin_ctz(~formed));
+  return firstOther < 16 ? firstOther / 3 : 5 + (firstOther - 16) / 3;
+}
+
+__attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view text,
+                                                            char16_t* out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
   std::size_t i = 0, units = 0;
   while (i + 32 <= size) {
     const __m256i ascii = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
     if (_mm256_movemask_epi8(ascii) == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + units),
-                          _mm256_cvtepu8_epi16(_mm256_castsi256_si128(ascii)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + units + 16),
-                          _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ascii, 1)));
+      storeAsciiUnits(out + units, ascii);
       i += 32;
       units += 32;
       continue;
     }
-    const __m256i block = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 15)), 1);
-    const __m256i form = _mm256_cmpeq_epi8(_mm256_and_si256(block, threeByteMask), threeByteForm);
-    const __m256i low = _mm256_maddubs_epi16(
-        _mm256_and_si256(_mm256_shuffle_epi8(block, continuations), lowSixBits), weights);
-    const __m256i high = _mm256_slli_epi16(_mm256_shuffle_epi8(block, leads), 12);
-    const __m256i codeUnits = _mm256_or_si256(low, high);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units), _mm256_castsi256_si128(codeUnits));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + units + 5),
-                     _mm256_extracti128_si256(codeUnits, 1));
-    const auto formed = static_cast<std::uint32_t>(_mm256_movemask_epi8(form));
-    if (formed == 0xFFFFFFFF) {
+    const ThreeByteBlock three = threeByteUnits(bytes + i);
+    storeTenUnits(out + units, three.Units);
+    if (three.Formed == 0xFFFFFFFF) {
       i += 30;
       units += 10;
       continue;
     }
     // The sequences before the first that is not of three bytes are written already: keep them,
-    // and take that one by itself. Byte 15 of the first lane and 31 always match (mask 0).
-    const unsigned firstOther = static_cast<unsigned>(__builtin_ctz(~formed));
-    const std::size_t whole = firstOther < 16 ? firstOther / 3 : 5 + (firstOther - 16) / 3;
+    // and take that one by itself.
+    const std::size_t whole = wholeSequences(three.Formed);
     i += 3 * whole;
     units += whole;
     i = codeUnitAt(bytes, i, out[units++]);
   }
   return codeUnitsFrom(bytes, size, i, units, out);
+}
+
+__attribute__((target("avx2"))) PlainCopy copyPlainStretchAvx2(std::string_view text, char* out,
+                                                               char16_t* units,
+                                                               std::size_t room) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  const __m256i spaceOrBelow = _mm256_set1_epi8(0x20);
+  std::size_t i = 0, codePoints = 0;
+  while (i + 32 <= size) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    if (_mm256_movemask_epi8(block) == 0) {  // ASCII: up to the first byte below 0x21
+      if (codePoints + 32 > room) break;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), block);
+      storeAsciiUnits(units + codePoints, block);
+      const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+          _mm256_cmpeq_epi8(_mm256_min_epu8(block, spaceOrBelow), block)));
+      const std::size_t plain = low == 0 ? 32 : static_cast<std::size_t>(__builtin_ctz(low));
+      i += plain;
+      codePoints += plain;
+      if (plain < 32) return {i, codePoints};
+      continue;
+    }
+    if (codePoints + 10 > room) break;
+    // The whole block is stored: every code point the step takes lies within it.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), block);
+    const ThreeByteBlock three = threeByteUnits(bytes + i);
+    storeTenUnits(units + codePoints, three.Units);
+    if (three.Formed == 0xFFFFFFFF) {  // a byte below 0x21 has no such form
+      i += 30;
+      codePoints += 10;
+      continue;
+    }
+    const std::size_t whole = wholeSequences(three.Formed);
+    i += 3 * whole;
+    codePoints += whole;
+    if (bytes[i] < 0x21) return {i, codePoints};
+    i = codeUnitAt(bytes, i, units[codePoints++]);
+  }
+  return copyPlainStretchFrom(bytes, size, i, codePoints, out, units, room);
 }
 
 }  // namespace
@@ -315,6 +326,12 @@ bool isValidUtf8(std::string_view text) {
 std::size_t toCodeUnits(std::string_view text, char16_t* out) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2 ? toCodeUnitsAvx2(text, out) : portable::toCodeUnits(text, out);
+}
+
+PlainCopy copyPlainStretch(std::string_view text, char* out, char16_t* units, std::size_t room) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? copyPlainStretchAvx2(text, out, units, room)
+              : portable::copyPlainStretch(text, out, units, room);
 }
 
 const char* instructionSet() {

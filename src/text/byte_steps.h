@@ -21,21 +21,6 @@ inline LeadCount countLeadsFrom(const unsigned char* bytes, std::size_t size, st
   return {i, count};
 }
 
-// copyPlainBytes from byte i on, `codePoints` code points already copied before it.
-inline PlainCopy copyPlainBytesFrom(const unsigned char* bytes, std::size_t size, std::size_t i,
-                                    std::size_t codePoints, char* out, std::size_t room) {
-  for (; i < size; ++i) {
-    const unsigned char byte = bytes[i];
-    if (byte < 0x21) break;
-    if ((byte & 0xC0) != 0x80) {
-      if (codePoints == room) break;
-      ++codePoints;
-    }
-    out[i] = static_cast<char>(byte);
-  }
-  return {i, codePoints};
-}
-
 // One code point of valid UTF-8 at byte i as toCodeUnits writes it; returns the byte after it.
 inline std::size_t codeUnitAt(const unsigned char* bytes, std::size_t i, char16_t& unit) {
   const unsigned lead = bytes[i];
@@ -61,6 +46,17 @@ inline std::size_t codeUnitsFrom(const unsigned char* bytes, std::size_t size, s
                                  std::size_t units, char16_t* out) {
   while (i < size) i = codeUnitAt(bytes, i, out[units++]);
   return units;
+}
+
+// copyPlainStretch from byte i on, `codePoints` code points already copied before it.
+inline PlainCopy copyPlainStretchFrom(const unsigned char* bytes, std::size_t size, std::size_t i,
+                                      std::size_t codePoints, char* out, char16_t* units,
+                                      std::size_t room) {
+  while (i < size && bytes[i] > 0x20 && codePoints < room) {
+    const std::size_t next = codeUnitAt(bytes, i, units[codePoints++]);
+    for (; i < next; ++i) out[i] = static_cast<char>(bytes[i]);
+  }
+  return {i, codePoints};
 }
 
 }  // namespace text::kernels

@@ -21,6 +21,12 @@ class CodeUnitText {
   void assign(std::string_view text);
   void clear();
 
+  // For a maker that writes the units itself while it makes the text (library::TextNormalizer):
+  // room for `units` units and kernels::plainCopySlack more, valid until the next call; then
+  // adopt() takes the text whose `count` units were written there, in place of the text before.
+  char16_t* unitsRoom(std::size_t units);
+  void adopt(std::string_view text, std::size_t count);
+
   std::string_view bytes() const { return bytes_; }
   // One unit per code point: the code point up to U+FFFF, kernels::unitAboveFFFF above.
   std::u16string_view units() const { return {units_.get(), count_}; }
@@ -30,7 +36,7 @@ class CodeUnitText {
   std::size_t bytesOf(std::size_t from, std::size_t to) const;
 
  private:
-  void reserve(std::size_t bytes);
+  void reserve(std::size_t units);
 
   std::string_view bytes_;
   std::unique_ptr<char16_t[]> units_;

@@ -2,30 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "library/sample_plan.h"
 #include "reference/reference_normalize_text.h"
+#include "text/byte_kernels.h"
 #include "text/utf8.h"
 
 namespace library {
 namespace {
 
+// The code units of a valid text, as the keyword matcher reads them.
+std::u16string codeUnitsOf(std::string_view text) {
+  std::u16string units(text.size() + text::kernels::codeUnitSlack, u'\0');
+  units.resize(text::kernels::toCodeUnits(text, units.data()));
+  return units;
+}
+
+// The text that a normaliser makes of the pieces; the code units it writes beside must be the
+// text's own.
 std::string normalizedInPieces(const std::vector<std::string>& pieces, size_t limit) {
   size_t total = 0;
   for (const std::string& piece : pieces) total += piece.size();
   std::string out(total + TextNormalizer::slack, '\0');
-  TextNormalizer normalizer(out.data(), limit);
+  std::u16string units(std::min(total, limit) + TextNormalizer::slack, u'\0');
+  TextNormalizer normalizer(out.data(), units.data(), limit);
   for (const std::string& piece : pieces) normalizer.append(piece);
+  EXPECT_TRUE(normalizer.units() == codeUnitsOf(normalizer.text())) << normalizer.text();
   return std::string(normalizer.text());
 }
 
-// Random texts of long plain stretches (which go 16 bytes at a time), whitespace runs of every
+// Random texts of long plain stretches (which go many bytes a step), whitespace runs of every
 // kind, other bytes below 0x21, and characters of every length, cut into random pieces at
 // character boundaries (a run may go on from one piece into the next), with limits from 0 to past
-// the end: the same as the reference, and the pieces' way as normalizeText's.
+// the end: the same as the reference, and the pieces' way as normalizeText's; and the code units
+// written beside, the text's.
 TEST(TextNormalizerTest, PiecesAndLimitsAgreeWithCollapsingThenCutting) {
   const std::string characters[] = {"中", "文", "a", "é", "😀", "\u3000", "\v", std::string(1, '\0'),
                                     "\x1F", "!", " ", "\t", "\n", "\r\n", "\f", "  \n\t"};
@@ -59,13 +73,15 @@ TEST(TextNormalizerTest, PiecesAndLimitsAgreeWithCollapsingThenCutting) {
 
 TEST(TextNormalizerTest, ReportsWhenFull) {
   std::string out(64, '\0');
-  TextNormalizer normalizer(out.data(), 3);
+  std::u16string units(64, u'\0');
+  TextNormalizer normalizer(out.data(), units.data(), 3);
   EXPECT_TRUE(normalizer.append("a  "));  // "a " so far: 2 code points
   EXPECT_FALSE(normalizer.append(" \n中文"));  // the run goes on; then 中 fills it
   EXPECT_TRUE(normalizer.full());
   EXPECT_FALSE(normalizer.append("x"));
   EXPECT_EQ(normalizer.text(), "a 中");
   EXPECT_EQ(normalizer.codePoints(), 3u);
+  EXPECT_TRUE(normalizer.units() == u"a 中");
 }
 
 TEST(NormalizeTextTest, Table) {
