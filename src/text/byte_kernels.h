@@ -4,8 +4,8 @@
 // of the operating system:
 // - byte_kernels_portable.cpp: the twins, a byte (or eight) a step. Compiled in every build.
 // - byte_kernels_x86_64.cpp: x86-64 builds. SSE2, which every x86-64 processor has, for the lead
-//   count; AVX2 for the validation, the code units and the plain stretch where the processor has
-//   it, chosen once at run time.
+//   count; AVX2 for the validation, the code units, the plain stretch and the UTF-8 length of code
+//   units where the processor has it, chosen once at run time.
 // - byte_kernels_generic.cpp: builds for every other processor: the twins.
 // CMake picks one of the last two (src/text/CMakeLists.txt); nothing else in the product names an
 // instruction set. Tested by tests/text/byte_kernels_test.cpp and, for the validation,
@@ -58,6 +58,9 @@ std::size_t toCodeUnits(std::string_view text, char16_t* out);
 inline constexpr char16_t unitAboveFFFF = 0xD800;  // a surrogate: no valid UTF-8 encodes one
 inline constexpr std::size_t codeUnitSlack = 8;
 
+// The bytes of the UTF-8 that code units written by toCodeUnits stand for: 1 to 4 a unit.
+std::size_t utf8Length(std::u16string_view units);
+
 // The instructions this processor's kernels use, such as "SSE2, AVX2", or "portable".
 const char* instructionSet();
 
@@ -67,6 +70,7 @@ LeadCount leadsUpTo(std::string_view text, std::size_t n);
 PlainCopy copyPlainStretch(std::string_view text, char* out, char16_t* units, std::size_t room);
 bool isValidUtf8(std::string_view text);
 std::size_t toCodeUnits(std::string_view text, char16_t* out);
+std::size_t utf8Length(std::u16string_view units);
 
 }  // namespace portable
 }  // namespace text::kernels

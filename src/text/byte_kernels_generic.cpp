@@ -15,6 +15,8 @@ std::size_t toCodeUnits(std::string_view text, char16_t* out) {
   return portable::toCodeUnits(text, out);
 }
 
+std::size_t utf8Length(std::u16string_view units) { return portable::utf8Length(units); }
+
 const char* instructionSet() { return "portable"; }
 
 }  // namespace text::kernels

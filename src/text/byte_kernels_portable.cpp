@@ -76,6 +76,10 @@ LeadCount leadsUpTo(std::string_view text, std::size_t n) {
   return countLeadsFrom(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, 0, n);
 }
 
+std::size_t utf8Length(std::u16string_view units) {
+  return utf8LengthOf(units.data(), units.size());
+}
+
 PlainCopy copyPlainStretch(std::string_view text, char* out, char16_t* units, std::size_t room) {
   return copyPlainStretchFrom(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0,
                               0, out, units, room);

@@ -15,6 +15,8 @@
 // the block's units, that code point is taken the portable way, and the vector steps resume after
 // it; taking only one code point a block there cost Chinese text a quarter of its conversion time.
 //
+// UTF-8 length of code units: the portable rule, which the compiler vectorizes, compiled for AVX2.
+//
 // Plain stretch: the code units' steps, each block also stored as bytes, ending at the first
 // byte below 0x21 (one whose minimum with 0x20 is itself): the whitespace collapse's copy and the
 // conversion for the keyword matcher in one pass over the bytes.
@@ -316,6 +318,11 @@ __attribute__((target("avx2"))) PlainCopy copyPlainStretchAvx2(std::string_view 
   return copyPlainStretchFrom(bytes, size, i, codePoints, out, units, room);
 }
 
+// The portable rule, which the compiler vectorizes, compiled for AVX2: 16 units a step.
+__attribute__((target("avx2"))) std::size_t utf8LengthAvx2(std::u16string_view units) {
+  return utf8LengthOf(units.data(), units.size());
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -326,6 +333,11 @@ bool isValidUtf8(std::string_view text) {
 std::size_t toCodeUnits(std::string_view text, char16_t* out) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2 ? toCodeUnitsAvx2(text, out) : portable::toCodeUnits(text, out);
+}
+
+std::size_t utf8Length(std::u16string_view units) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? utf8LengthAvx2(units) : portable::utf8Length(units);
 }
 
 PlainCopy copyPlainStretch(std::string_view text, char* out, char16_t* units, std::size_t room) {

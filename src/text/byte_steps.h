@@ -1,10 +1,11 @@
-// The byte-at-a-time rules of three byte kernels (byte_kernels.h), written once: the portable twins
+// The one-at-a-time rules of four byte kernels (byte_kernels.h), written once: the portable twins
 // are these rules from the first byte, and the vector kernels finish with them where a text has
 // fewer bytes left than a vector holds or a block would pass the limit. Inline, so that a short
 // text pays no call. Tested with the kernels by tests/text/byte_kernels_test.cpp.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "text/byte_kernels.h"
 
@@ -46,6 +47,25 @@ inline std::size_t codeUnitsFrom(const unsigned char* bytes, std::size_t size, s
                                  std::size_t units, char16_t* out) {
   while (i < size) i = codeUnitAt(bytes, i, out[units++]);
   return units;
+}
+
+// utf8Length: the bytes of n units, summed in 16 bits a block of units at a time and without a
+// branch, so that the compiler takes many units a vector step (a block's sum stays below 4 * 4096).
+inline std::size_t utf8LengthOf(const char16_t* units, std::size_t n) {
+  constexpr std::size_t block = 4096;
+  std::size_t bytes = 0;
+  while (n > 0) {
+    const std::size_t count = n < block ? n : block;
+    std::uint16_t sum = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const char16_t u = units[k];
+      sum = static_cast<std::uint16_t>(sum + 1 + (u >= 0x80) + (u >= 0x800) + (u == unitAboveFFFF));
+    }
+    bytes += sum;
+    units += count;
+    n -= count;
+  }
+  return bytes;
 }
 
 // copyPlainStretch from byte i on, `codePoints` code points already copied before it.

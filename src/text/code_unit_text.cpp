@@ -1,7 +1,6 @@
 #include "text/code_unit_text.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "text/byte_kernels.h"
 
@@ -36,24 +35,7 @@ void CodeUnitText::clear() {
 }
 
 std::size_t CodeUnitText::bytesOf(std::size_t from, std::size_t to) const {
-  // Branch-free and summed in 16 bits, a block of units at a time, so that the compiler takes
-  // many units a vector step (a block's sum stays below 4 * 4096).
-  constexpr std::size_t block = 4096;
-  const char16_t* unit = units_.get() + from;
-  std::size_t bytes = 0;
-  for (std::size_t left = to - from; left > 0;) {
-    const std::size_t n = left < block ? left : block;
-    std::uint16_t sum = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const char16_t u = unit[k];
-      sum = static_cast<std::uint16_t>(sum + 1 + (u >= 0x80) + (u >= 0x800) +
-                                       (u == kernels::unitAboveFFFF));
-    }
-    bytes += sum;
-    unit += n;
-    left -= n;
-  }
-  return bytes;
+  return kernels::utf8Length({units_.get() + from, to - from});
 }
 
 }  // namespace text

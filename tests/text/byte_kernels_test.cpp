@@ -144,6 +144,10 @@ TEST(ByteKernelsTest, CodeUnitsAreTheDecodedCodePoints) {
         units.resize(convert(from, units.data()));
         ASSERT_EQ(units, expected) << hex(from);
       }
+      // And back: the units stand for as many bytes as the text has.
+      for (auto length : {utf8Length, portable::utf8Length}) {
+        ASSERT_EQ(length(expected), from.size()) << hex(from);
+      }
     }
   }
 }
