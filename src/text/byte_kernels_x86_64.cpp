@@ -242,10 +242,24 @@ __attribute__((target("avx2"))) inline void storeAsciiUnits(char16_t* out, __m25
                       _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ascii, 1)));
 }
 
-// The three-byte sequences of a block before its first byte that is not of them.
-inline std::size_t wholeSequences(std::uint32_t formed) {
-  const unsigned firstOther = static_cast<unsigned>(__builtin_ctz(~formed));
-  return firstOther < 16 ? firstOther / 3 : 5 + (firstOther - 16) / 3;
+// One step over a block at byte i that is not all ASCII: the units of its three-byte sequences
+// written at out[units], and i and units advanced past those before the first code point of
+// other than three bytes, which is left for the caller. True when the block was ten of them.
+__attribute__((target("avx2"))) inline bool takeThreeByteSequences(const unsigned char* bytes,
+                                                                  std::size_t& i, char16_t* out,
+                                                                  std::size_t& units) {
+  const ThreeByteBlock three = threeByteUnits(bytes + i);
+  storeTenUnits(out + units, three.Units);
+  if (three.Formed == 0xFFFFFFFF) {
+    i += 30;
+    units += 10;
+    return true;
+  }
+  const unsigned firstOther = static_cast<unsigned>(__builtin_ctz(~three.Formed));
+  const std::size_t whole = firstOther < 16 ? firstOther / 3 : 5 + (firstOther - 16) / 3;
+  i += 3 * whole;
+  units += whole;
+  return false;
 }
 
 __attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view text,
@@ -261,19 +275,8 @@ __attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view tex
       units += 32;
       continue;
     }
-    const ThreeByteBlock three = threeByteUnits(bytes + i);
-    storeTenUnits(out + units, three.Units);
-    if (three.Formed == 0xFFFFFFFF) {
-      i += 30;
-      units += 10;
-      continue;
-    }
-    // The sequences before the first that is not of three bytes are written already: keep them,
-    // and take that one by itself.
-    const std::size_t whole = wholeSequences(three.Formed);
-    i += 3 * whole;
-    units += whole;
-    i = codeUnitAt(bytes, i, out[units++]);
+    if (takeThreeByteSequences(bytes, i, out, units)) continue;
+    i = codeUnitAt(bytes, i, out[units++]);  // the code point of other than three bytes
   }
   return codeUnitsFrom(bytes, size, i, units, out);
 }
@@ -302,16 +305,8 @@ __attribute__((target("avx2"))) PlainCopy copyPlainStretchAvx2(std::string_view 
     if (codePoints + 10 > room) break;
     // The whole block is stored: every code point the step takes lies within it.
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), block);
-    const ThreeByteBlock three = threeByteUnits(bytes + i);
-    storeTenUnits(units + codePoints, three.Units);
-    if (three.Formed == 0xFFFFFFFF) {  // a byte below 0x21 has no such form
-      i += 30;
-      codePoints += 10;
-      continue;
-    }
-    const std::size_t whole = wholeSequences(three.Formed);
-    i += 3 * whole;
-    codePoints += whole;
+    // A byte below 0x21 is never part of a three-byte sequence.
+    if (takeThreeByteSequences(bytes, i, units, codePoints)) continue;
     if (bytes[i] < 0x21) return {i, codePoints};
     i = codeUnitAt(bytes, i, units[codePoints++]);
   }
