@@ -22,8 +22,8 @@
 // class 0 for a symbol of no keyword, one class per byte or per code point of the keywords. On
 // valid UTF-8 the two count the same occurrences, since a keyword that is valid UTF-8 can only
 // match whole code points; the code points' offsets and lengths are turned into bytes at the end
-// (a prefix is counted in code points anyway, and each keyword's first offset is found in the
-// text by counting lead bytes).
+// (a prefix is counted in code points anyway, and each keyword's first offset becomes bytes by
+// summing the UTF-8 lengths of the code units before it, text::CodeUnitText::bytesOf).
 //
 // Counting, after the passes, over the ends in text order (pass after pass): without overlap it
 // needs, per keyword, only the end of its last counted occurrence, since occurrences of one

@@ -59,7 +59,7 @@ void SampleBytes::readRest() {
   if (!file_) return;
   const SamplePlan plan = planSample(size_);
   char* const bytes = buffer_.get();
-  std::size_t obtained[3] = {headObtained_, 0, 0};
+  std::size_t obtained[3] = {bytesRead_, 0, 0};  // so far only the head is read
   for (std::size_t k = 1; k < 3; ++k) {
     const SamplePiece& piece = plan.Pieces[k];
     obtained[k] = file_->readAt(piece.Offset, bytes + piece.At, piece.Length);
@@ -112,10 +112,9 @@ core::Status SampleBytes::readPieces(const std::string& path, bool headOnly) {
   }
 
   if (core::Status opened = openOnce(); !opened) return opened;
-  headObtained_ = file_->readAt(plan.Pieces[0].Offset, bytes + plan.Pieces[0].At,
-                               plan.Pieces[0].Length);
-  bytesRead_ = headObtained_;
-  const std::string_view head(bytes, headObtained_);
+  bytesRead_ = file_->readAt(plan.Pieces[0].Offset, bytes + plan.Pieces[0].At,
+                             plan.Pieces[0].Length);
+  const std::string_view head(bytes, bytesRead_);
   pieces_[0] = head.substr(byteOrderMarkLength(head));
   if (!headOnly) readRest();
   return {};

@@ -66,12 +66,10 @@ class SampleBytes {
   void dropPieces();  // shows one empty piece
 
   // sampleRoom bytes, allocated by the first read, the pieces at their places (SamplePiece::At).
-  // Left uninitialised: the reads fill what the
-  // pieces show.
+  // Left uninitialised: the reads fill what the pieces show.
   std::unique_ptr<char[]> buffer_;
   std::optional<platform::ReadOnlyFile> file_;  // open only between readHead and readRest
-  std::size_t headObtained_ = 0;                // of a sampled file: the bytes the head read gave
-  std::size_t bytesRead_ = 0;
+  std::size_t bytesRead_ = 0;  // of a sampled file before readRest, the head's
   std::int64_t size_ = 0;
   core::Status status_;
   std::size_t count_ = 1;

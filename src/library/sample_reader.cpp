@@ -63,7 +63,6 @@ const core::Status& SampleReader::read(const std::string& path) {
     // A head that is not UTF-8 makes the whole sample GB18030, and the head of a novel (320000
     // bytes) mostly holds the analysed text's code points by itself: then the middle and tail
     // would change nothing, and are not read.
-    titleText_ = normalizedText_ = {};
     if (decodeGb18030(bytes_.pieces())) {
       bytes_.leaveRestUnread();
       return bytes_.status();

@@ -5,8 +5,9 @@
 // the keyword matcher in the same pass (text::kernels::copyPlainStretch); each byte below 0x21 is
 // a code point of its own and goes through the byte loop.
 // Guarantee: the same text as replacing every match of text::whitespaceRun by one space and then
-// taking text::firstRunes(limit), and its code points as text::kernels::toCodeUnits gives them. Tested by tests/library/text_normalizer_test.cpp against
-// exactly that (referenceNormalizeText), on random texts in random pieces.
+// taking text::firstRunes(limit), and its code points as text::kernels::toCodeUnits gives them.
+// Tested by tests/library/text_normalizer_test.cpp against exactly that (referenceNormalizeText),
+// on random texts in random pieces.
 #include "library/text_normalizer.h"
 
 #include <algorithm>

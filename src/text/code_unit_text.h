@@ -12,9 +12,10 @@ namespace text {
 class CodeUnitText {
  public:
   CodeUnitText() = default;
-  // Room for a text of this many bytes, taken once: storage that grows while converting is
-  // fresh memory, which the system hands out a page fault at a time.
-  explicit CodeUnitText(std::size_t bytes) { reserve(bytes); }
+  // Room for this many units (a text has no more code points than bytes), taken once: storage
+  // that grows while converting is fresh memory, which the system hands out a page fault at a
+  // time.
+  explicit CodeUnitText(std::size_t units) { reserve(units); }
 
   // Converts `text`, which must be valid UTF-8 (isValidUtf8), in place of the text before,
   // reusing the storage. The text's bytes must stay unchanged while this refers to them.
