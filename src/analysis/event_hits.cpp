@@ -32,7 +32,7 @@ std::vector<eventHit> eventHits(std::string_view text, const KeywordScan& textSc
 
 std::vector<eventHit> eventHits(std::string_view text) {
   KeywordScan textScan;
-  tableKeywordMatcher().scan(text, textScan);
+  tableKeywordMatcher().scan(text, textScan, KeywordMatcher::ScanEnd::tailKeywordsOnly);
   return eventHits(text, textScan);
 }
 

@@ -23,7 +23,8 @@ struct eventHit {
 // first occur at the same offset, the snippet is cut for the one listed first.
 std::vector<eventHit> eventHits(std::string_view text);
 
-// The same for a caller that has already scanned the whole text with tableKeywordMatcher().
+// The same for a caller that has already scanned the whole text with tableKeywordMatcher(), at
+// least for its tail keywords (the event keywords).
 std::vector<eventHit> eventHits(std::string_view text, const KeywordScan& textScan);
 
 }  // namespace analysis

@@ -25,6 +25,12 @@
 // (a prefix is counted in code points anyway, and each keyword's first offset becomes bytes by
 // summing the UTF-8 lengths of the code units before it, text::CodeUnitText::bytesOf).
 //
+// The tail: a scan that needs past the last prefix only the tail keywords reads the text in two
+// parts, each cut into stretches as above. The prefixes by the automaton of all keywords; the rest,
+// from as many symbols before the prefixes' end as the longest tail keyword has less one, by an
+// automaton of the tail keywords alone, which reports only the ends past the prefixes. It reaches
+// a state that ends a keyword less than half as often in a novel's text.
+//
 // Counting, after the passes, over the ends in text order (pass after pass): without overlap it
 // needs, per keyword, only the end of its last counted occurrence, since occurrences of one
 // keyword come in order of their ends; a prefix's counts are the counts before the first end past
@@ -57,14 +63,16 @@ struct BuildingAutomaton {
   std::vector<std::vector<uint16_t>> Ends;
 };
 
-// The trie of the patterns, each a sequence of classes below `classCount`: each state ends the
-// patterns whose path it is. Throws std::length_error when the states would not fit the 16-bit
-// numbers of the tables.
-BuildingAutomaton buildTrie(const std::vector<std::vector<uint16_t>>& patterns, size_t classCount) {
+// The trie of the wanted patterns, each a sequence of classes below `classCount`: each state ends
+// the patterns whose path it is. Throws std::length_error when the states would not fit the
+// 16-bit numbers of the tables.
+BuildingAutomaton buildTrie(const std::vector<std::vector<uint16_t>>& patterns,
+                            const std::vector<bool>& wanted, size_t classCount) {
   BuildingAutomaton trie;
   trie.Go.assign(1, std::vector<int32_t>(classCount, -1));
   trie.Ends.resize(1);
   for (uint16_t pattern = 0; pattern < patterns.size(); ++pattern) {
+    if (!wanted[pattern]) continue;
     int32_t state = 0;
     for (uint16_t symbol : patterns[pattern]) {
       if (trie.Go[state][symbol] < 0) {
@@ -188,14 +196,15 @@ std::optional<std::u16string> codeUnitsOf(std::string_view keyword) {
 }  // namespace
 
 KeywordMatcher::Automaton KeywordMatcher::buildAutomaton(
-    const std::vector<std::vector<uint16_t>>& patterns, size_t classCount) {
+    const std::vector<std::vector<uint16_t>>& patterns, const std::vector<bool>& wanted,
+    size_t classCount) {
   Automaton automaton;
   automaton.ClassCount = classCount;
-  for (const auto& pattern : patterns) {
-    automaton.PatternLength.push_back(pattern.size());
-    automaton.Longest = std::max(automaton.Longest, pattern.size());
+  for (size_t pattern = 0; pattern < patterns.size(); ++pattern) {
+    automaton.PatternLength.push_back(patterns[pattern].size());
+    if (wanted[pattern]) automaton.Longest = std::max(automaton.Longest, patterns[pattern].size());
   }
-  BuildingAutomaton building = buildTrie(patterns, classCount);
+  BuildingAutomaton building = buildTrie(patterns, wanted, classCount);
   const std::vector<int32_t> order = completeThroughFailureLinks(building);
   // Rows are kept in 24 bits beside the match end (KeywordScan::ends_).
   if (building.Go.size() * classCount >= (size_t{1} << 24)) {
@@ -213,7 +222,7 @@ KeywordMatcher::Automaton KeywordMatcher::buildAutomaton(
 }
 
 KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
-                               std::span<const size_t> prefixCodePoints)
+                               std::span<const size_t> prefixCodePoints, size_t firstTailKeyword)
     : prefixCodePoints_(prefixCodePoints.begin(), prefixCodePoints.end()) {
   if (!std::is_sorted(prefixCodePoints_.begin(), prefixCodePoints_.end())) {
     throw std::invalid_argument("keyword matcher: prefixes must be ascending");
@@ -222,6 +231,12 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
   DistinctKeywords distinct = findDistinctKeywords(keywords);
   patternOf_ = std::move(distinct.PatternOf);
   patternCount_ = distinct.Patterns.size();
+  const std::vector<bool> all(patternCount_, true);
+  std::vector<bool> inTail(patternCount_, false);
+  for (size_t id = std::min(firstTailKeyword, patternOf_.size()); id < patternOf_.size(); ++id) {
+    inTail[patternOf_[id]] = true;
+  }
+  allKeywordsInTail_ = inTail == all;
 
   // Bytes: one class per byte that occurs in a pattern.
   std::vector<std::vector<uint16_t>> byteSymbols;
@@ -235,7 +250,8 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
       symbols.push_back(*symbol);
     }
   }
-  bytes_ = buildAutomaton(byteSymbols, byteClasses);
+  bytes_ = buildAutomaton(byteSymbols, all, byteClasses);
+  if (!allKeywordsInTail_) tailBytes_ = buildAutomaton(byteSymbols, inTail, byteClasses);
 
   // Code points, when every pattern has them and they fit the tables: one class per code point
   // of a pattern. Otherwise the bytes alone.
@@ -253,10 +269,11 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
     }
   }
   try {
-    codeUnits_ = buildAutomaton(unitSymbols, unitClasses);
+    codeUnits_ = buildAutomaton(unitSymbols, all, unitClasses);
   } catch (const std::length_error&) {
     return;
   }
+  if (!allKeywordsInTail_) tailCodeUnits_ = buildAutomaton(unitSymbols, inTail, unitClasses);
   unitClass_ = std::move(unitClass);
 }
 
@@ -265,6 +282,10 @@ void KeywordMatcher::prepare(KeywordScan& out) const {
   out.patterns_ = patternCount_;
   out.prefixes_ = prefixCodePoints_.size();
   out.prefixEnds_.resize(out.prefixes_);
+  out.prefixesCounted_ = 0;
+  out.cells_.assign((out.prefixes_ + 3) * out.patterns_, 0);
+  size_t* const first = out.cells_.data() + (out.prefixes_ + 1) * out.patterns_;
+  std::fill(first, first + out.patterns_, KeywordScan::npos);
 }
 
 void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) const {
@@ -296,10 +317,8 @@ void KeywordMatcher::scanBytes(std::string_view text, KeywordScan& out, ScanEnd 
     codePoints = prefixCodePoints_[prefix];
     prefixEnds[prefix] = offset;
   }
-  if (end == ScanEnd::lastPrefix) text = text.substr(0, lastPrefixEnd(out));
-  findEnds(reinterpret_cast<const unsigned char*>(text.data()), text.size(), byteClass_.data(),
-           bytes_, out);
-  countEnds(prefixEnds, bytes_, out);
+  findAndCount(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+               byteClass_.data(), bytes_, tailBytes_, out, end);
 }
 
 void KeywordMatcher::scanCodeUnits(const text::CodeUnitText& text, KeywordScan& out,
@@ -311,14 +330,33 @@ void KeywordMatcher::scanCodeUnits(const text::CodeUnitText& text, KeywordScan& 
   for (size_t prefix = 0; prefix < prefixEnds.size(); ++prefix) {
     prefixEnds[prefix] = std::min(prefixCodePoints_[prefix], units.size());
   }
-  if (end == ScanEnd::lastPrefix) units = units.substr(0, lastPrefixEnd(out));
-  findEnds(units.data(), units.size(), unitClass_.data(), codeUnits_, out);
-  countEnds(prefixEnds, codeUnits_, out);
+  findAndCount(units.data(), units.size(), unitClass_.data(), codeUnits_, tailCodeUnits_, out,
+               end);
   out.firstOffsetsInBytes(text);
 }
 
 size_t KeywordMatcher::lastPrefixEnd(const KeywordScan& out) {
   return out.prefixEnds_.empty() ? 0 : out.prefixEnds_.back();
+}
+
+template <typename Symbol, typename Class>
+void KeywordMatcher::findAndCount(const Symbol* symbols, size_t size, const Class* classOf,
+                                  const Automaton& automaton, const Automaton& tail,
+                                  KeywordScan& out, ScanEnd end) const {
+  const size_t prefixesEnd = lastPrefixEnd(out);
+  if (end == ScanEnd::lastPrefix) size = std::min(size, prefixesEnd);
+  if (end == ScanEnd::tailKeywordsOnly && !allKeywordsInTail_ && size > prefixesEnd) {
+    findEnds(symbols, prefixesEnd, classOf, automaton, out);
+    countEnds(automaton, 0, out);
+    // A tail keyword that ends past the prefixes begins at or after `base`.
+    const size_t base = prefixesEnd - std::min(prefixesEnd, tail.Longest > 0 ? tail.Longest - 1 : 0);
+    findEnds(symbols + base, size - base, classOf, tail, out);
+    out.reportFrom_[0] = prefixesEnd - base;  // the ends within the prefixes are counted
+    countEnds(tail, base, out);
+  } else {
+    findEnds(symbols, size, classOf, automaton, out);
+    countEnds(automaton, 0, out);
+  }
 }
 
 void KeywordScan::firstOffsetsInBytes(const text::CodeUnitText& text) {
@@ -445,20 +483,18 @@ void KeywordMatcher::findEnds(const Symbol* symbols, size_t size, const Class* c
   }
 }
 
-void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, const Automaton& automaton,
-                               KeywordScan& out) const {
+void KeywordMatcher::countEnds(const Automaton& automaton, size_t base, KeywordScan& out) const {
   const size_t patterns = patternCount_;
+  const std::span<const size_t> prefixEnds = out.prefixEnds_;
   const size_t prefixes = prefixEnds.size();
   const uint64_t firstOutputRow = automaton.FirstOutputRow;
-  out.cells_.assign((prefixes + 3) * patterns, 0);
   size_t* const counts = out.cells_.data() + prefixes * patterns;
   size_t* const first = counts + patterns;
   size_t* const lastEnd = first + patterns;
-  std::fill(first, first + patterns, KeywordScan::npos);
 
   // The ends come in text order, pass after pass. A prefix's counts are the counts before the
-  // first match that ends after it.
-  size_t prefix = 0;
+  // first match that ends after it; a prefix no match ends after has the final counts.
+  size_t prefix = out.prefixesCounted_;
   auto closePrefixesBefore = [&](size_t matchEnd) {
     for (; prefix < prefixes && prefixEnds[prefix] < matchEnd; ++prefix) {
       std::copy(counts, counts + patterns, out.cells_.data() + prefix * patterns);
@@ -466,8 +502,8 @@ void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, const Automat
   };
   for (size_t k = 0; k < passes; ++k) {
     for (const uint64_t end : std::span(out.ends_[k].data(), out.endCount_[k])) {
-      const size_t matchEnd = static_cast<size_t>(end >> 24);
-      if (matchEnd <= out.reportFrom_[k]) continue;  // the pass before has it
+      if ((end >> 24) <= out.reportFrom_[k]) continue;  // the pass before has it
+      const size_t matchEnd = base + static_cast<size_t>(end >> 24);
       // (row - firstOutputRow) / ClassCount, by a multiplication: exact for rows below 2^24.
       const uint32_t output = static_cast<uint32_t>(
           (((end & 0xFFFFFF) - firstOutputRow) * automaton.RowDivider) >> 32);
@@ -482,6 +518,7 @@ void KeywordMatcher::countEnds(std::span<const size_t> prefixEnds, const Automat
     }
   }
   closePrefixesBefore(SIZE_MAX);
+  out.prefixesCounted_ = prefix;
 }
 
 namespace {
@@ -493,7 +530,7 @@ static_assert(tablePrefixes[genrePrefix] == genreTextCut);
 }  // namespace
 
 const KeywordMatcher& tableKeywordMatcher() {
-  static const KeywordMatcher matcher(tableKeywords, tablePrefixes);
+  static const KeywordMatcher matcher(tableKeywords, tablePrefixes, eventKeywordBase);
   return matcher;
 }
 

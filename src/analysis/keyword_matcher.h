@@ -9,6 +9,10 @@
 // part of a valid sequence is one code point) and an occurrence is within a prefix when it ends
 // within the prefix's bytes. For keywords that are valid UTF-8, as all table keywords are, that is
 // the count in text::firstRunes(text, n).
+//
+// A caller that needs the whole text for only some keywords (the tail keywords) and the rest only
+// within the prefixes can have the text past the last prefix read for the tail keywords alone:
+// fewer places where a keyword ends, so a shorter scan.
 // Tested by tests/analysis/keyword_matcher_test.cpp, against counting each keyword by itself.
 #pragma once
 
@@ -29,13 +33,18 @@ class KeywordScan;
 class KeywordMatcher {
  public:
   // `keywords`: none empty. A keyword may stand several times; each place is its own id (its
-  // index) and all its ids report the same numbers. `prefixCodePoints`: ascending.
+  // index) and all its ids report the same numbers. `prefixCodePoints`: ascending. The ids from
+  // `firstTailKeyword` on are the tail keywords (by default all).
   KeywordMatcher(std::span<const std::string_view> keywords,
-                 std::span<const size_t> prefixCodePoints);
+                 std::span<const size_t> prefixCodePoints, size_t firstTailKeyword = 0);
 
   enum class ScanEnd {
     endOfText,   // every number is known
     lastPrefix,  // the scan stops where the longest prefix ends: only the prefix counts are known
+    // Past the longest prefix only the tail keywords are looked for: every number of a tail
+    // keyword is known (and of a keyword that stands among them too), of any other keyword only
+    // its prefix counts.
+    tailKeywordsOnly,
   };
 
   // Scans `text` into `out`, reusing out's storage; `out` refers to this matcher afterwards.
@@ -70,33 +79,41 @@ class KeywordMatcher {
     size_t Longest = 0;                  // symbols of the longest pattern
     uint64_t RowDivider = 0;             // divides a row by ClassCount as a multiplication
   };
-  // `patterns`: sequences of classes from 1 to classCount - 1.
+  // `patterns`: sequences of classes from 1 to classCount - 1, of which the automaton finds those
+  // that `wanted` marks; the others keep their numbers and are never found.
   static Automaton buildAutomaton(const std::vector<std::vector<uint16_t>>& patterns,
-                                  size_t classCount);
+                                  const std::vector<bool>& wanted, size_t classCount);
 
   void scanBytes(std::string_view text, KeywordScan& out, ScanEnd end) const;
   void scanCodeUnits(const text::CodeUnitText& text, KeywordScan& out, ScanEnd end) const;
   void prepare(KeywordScan& out) const;
-  // Where the scan into `out` cut its text for ScanEnd::lastPrefix, once prefixEnds_ is known.
+  // Where the last prefix ends in the symbols of the scan into `out`, once prefixEnds_ is known.
   static size_t lastPrefixEnd(const KeywordScan& out);
 
+  // The counts of `size` symbols into `out`, whose prefixEnds_ are known: read by `automaton`,
+  // or past the last prefix by `tail` for ScanEnd::tailKeywordsOnly.
+  template <typename Symbol, typename Class>
+  void findAndCount(const Symbol* symbols, size_t size, const Class* classOf,
+                    const Automaton& automaton, const Automaton& tail, KeywordScan& out,
+                    ScanEnd end) const;
   template <typename Symbol, typename Class>
   static void findEnds(const Symbol* symbols, size_t size, const Class* classOf,
                        const Automaton& automaton, KeywordScan& out);
-  // The counts from the ends that findEnds wrote; offsets and prefixes in the automaton's symbols.
-  void countEnds(std::span<const size_t> prefixEnds, const Automaton& automaton,
-                 KeywordScan& out) const;
+  // Counts the ends that findEnds wrote, after those counted before, for symbols that begin at
+  // `base` of the scanned text; offsets and prefixes in the automaton's symbols.
+  void countEnds(const Automaton& automaton, size_t base, KeywordScan& out) const;
 
   // Constant after construction.
   std::vector<size_t> prefixCodePoints_;
   std::vector<uint16_t> patternOf_;      // keyword id -> pattern
   size_t patternCount_ = 0;             // distinct keywords
+  bool allKeywordsInTail_ = true;
   std::array<uint8_t, 256> byteClass_{};
-  Automaton bytes_;
-  // Code point -> class, and the automaton over code points; empty when a keyword is not valid
+  Automaton bytes_, tailBytes_;  // tailBytes_: of the tail keywords alone, unless all are
+  // Code point -> class, and the automata over code points; empty when a keyword is not valid
   // UTF-8 or holds a code point above U+FFFF.
   std::vector<uint16_t> unitClass_;
-  Automaton codeUnits_;
+  Automaton codeUnits_, tailCodeUnits_;
 };
 
 // The numbers of one scan. Valid while its matcher lives and until the next scan into it.
@@ -134,6 +151,7 @@ class KeywordScan {
   std::array<size_t, KeywordMatcher::passes> endCount_{};
   std::array<size_t, KeywordMatcher::passes> reportFrom_{};  // ends at earlier symbols are skipped
   std::vector<size_t> prefixEnds_;  // where each prefix ends, in the symbols the scan reads
+  size_t prefixesCounted_ = 0;      // prefixes whose counts are final
   text::CodeUnitText converted_;  // a text the scan converted itself
   std::vector<std::pair<size_t, size_t>> firstFound_;  // (first offset, pattern), to sort
 };
@@ -146,7 +164,8 @@ inline constexpr size_t scenarioPrefix = 0;
 inline constexpr size_t genrePrefix = 1;
 
 // The matcher of all keywords of the three tables (ids as in tableKeywords, keyword_tables.h)
-// with the prefixes scenarioTextCut and genreTextCut. Built at start-up (or by the first caller,
+// with the prefixes scenarioTextCut and genreTextCut, and the event keywords as its tail keywords
+// (genre inference reads a text no further than the genre prefix). Built at start-up (or by the first caller,
 // whichever comes first), then only read: safe to use from any number of threads.
 const KeywordMatcher& tableKeywordMatcher();
 

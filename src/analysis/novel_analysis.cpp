@@ -7,12 +7,12 @@
 namespace analysis {
 
 NovelAnalysis NovelAnalyzer::analyze(std::string_view title, std::string_view text) {
-  tableKeywordMatcher().scan(text, textScan_);
+  tableKeywordMatcher().scan(text, textScan_, KeywordMatcher::ScanEnd::tailKeywordsOnly);
   return fromTextScan(title, text);
 }
 
 NovelAnalysis NovelAnalyzer::analyze(std::string_view title, const text::CodeUnitText& text) {
-  tableKeywordMatcher().scan(text, textScan_);
+  tableKeywordMatcher().scan(text, textScan_, KeywordMatcher::ScanEnd::tailKeywordsOnly);
   return fromTextScan(title, text.bytes());
 }
 

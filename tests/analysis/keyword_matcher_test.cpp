@@ -25,10 +25,13 @@ size_t countSeparately(std::string_view text, std::string_view keyword) {
   return count;
 }
 
-// Every number of `scan` against counting each keyword by itself, the prefixes cut by firstRunes.
+// Every number of `scan` against counting each keyword by itself, the prefixes cut by firstRunes:
+// the prefix counts of all keywords, and the whole-text numbers of those the scan reads to the end
+// (for ScanEnd::tailKeywordsOnly, the ids from `firstTailKeyword` on).
 void expectSameAsSeparately(const KeywordScan& scan, std::span<const std::string_view> keywords,
                             std::span<const size_t> prefixes, std::string_view text,
-                            KeywordMatcher::ScanEnd end = KeywordMatcher::ScanEnd::endOfText) {
+                            KeywordMatcher::ScanEnd end = KeywordMatcher::ScanEnd::endOfText,
+                            size_t firstTailKeyword = 0) {
   std::vector<std::string> prefixTexts;
   for (size_t codePoints : prefixes) prefixTexts.push_back(text::firstRunes(text, codePoints));
   for (size_t id = 0; id < keywords.size(); ++id) {
@@ -38,6 +41,7 @@ void expectSameAsSeparately(const KeywordScan& scan, std::span<const std::string
           << "keyword " << keyword << ", prefix " << prefixes[prefix] << ", text " << text;
     }
     if (end == KeywordMatcher::ScanEnd::lastPrefix) continue;
+    if (end == KeywordMatcher::ScanEnd::tailKeywordsOnly && id < firstTailKeyword) continue;
     ASSERT_EQ(scan.count(id), countSeparately(text, keyword)) << keyword << " in " << text;
     ASSERT_EQ(scan.firstOffset(id), text.find(keyword)) << keyword << " in " << text;
   }
@@ -131,6 +135,28 @@ TEST(KeywordMatcherTest, AScanToTheLastPrefixStopsThere) {
   EXPECT_EQ(scan.count(0), 2u);
 }
 
+// Past the prefixes only the tail keywords are looked for; a keyword that stands both before the
+// tail and in it is a tail keyword.
+TEST(KeywordMatcherTest, PastThePrefixesOnlyTheTailKeywordsAreRead) {
+  const std::string_view keywords[] = {"离婚", "直播", "直播", "奶奶"};
+  const size_t prefixes[] = {3};
+  const KeywordMatcher matcher(keywords, prefixes, 2);
+  KeywordScan scan;
+  // The second 奶奶 begins within the prefix and ends past it.
+  const std::string_view text = "离婚奶奶奶离婚直播直播奶奶";
+  matcher.scan(text, scan, KeywordMatcher::ScanEnd::tailKeywordsOnly);
+  EXPECT_EQ(scan.countInPrefix(0, 0), 1u);
+  EXPECT_EQ(scan.count(0), 1u);  // not read past the prefix
+  for (size_t id : {1u, 2u}) {
+    EXPECT_EQ(scan.countInPrefix(id, 0), 0u);
+    EXPECT_EQ(scan.count(id), 2u);
+    EXPECT_EQ(scan.firstOffset(id), std::string_view("离婚奶奶奶离婚").size());
+  }
+  EXPECT_EQ(scan.countInPrefix(3, 0), 0u);
+  EXPECT_EQ(scan.count(3), 2u);
+  EXPECT_EQ(scan.firstOffset(3), std::string_view("离婚").size());
+}
+
 TEST(KeywordMatcherTest, EqualsCountingEachKeywordSeparatelyOnShortRandomTexts) {
   const size_t prefixes[] = {0, 1, 2, 5, 13, 40, 100};
   const KeywordMatcher matcher(tableKeywords, prefixes);
@@ -150,27 +176,29 @@ TEST(KeywordMatcherTest, EqualsCountingEachKeywordSeparatelyOnShortRandomTexts) 
 // last prefix.
 TEST(KeywordMatcherTest, ValidTextsReadByCodePointsEqualCountingEachKeywordSeparately) {
   const size_t shortPrefixes[] = {0, 1, 2, 5, 13, 40, 100};
-  const KeywordMatcher shortMatcher(tableKeywords, shortPrefixes);
+  const KeywordMatcher shortMatcher(tableKeywords, shortPrefixes, eventKeywordBase);
   const size_t tablePrefixes[] = {scenarioTextCut, genreTextCut};
   const KeywordMatcher& tableMatcher = tableKeywordMatcher();
   std::mt19937 random(20261216);
   KeywordScan scan;
   text::CodeUnitText units;
   for (int round = 0; round < 300; ++round) {
-    const bool isLong = round % 30 == 0;
+    const bool isLong = round % 25 == 0;
     const size_t pieces = isLong ? 3000 + random() % 11000 : random() % 81;
     const std::string text = testing::randomKeywordText(random, pieces, testing::validTextPieces());
     ASSERT_TRUE(text::isValidUtf8(text));
-    const auto end = round % 4 == 1 ? KeywordMatcher::ScanEnd::lastPrefix
-                                    : KeywordMatcher::ScanEnd::endOfText;
+    const KeywordMatcher::ScanEnd ends[] = {KeywordMatcher::ScanEnd::endOfText,
+                                            KeywordMatcher::ScanEnd::lastPrefix,
+                                            KeywordMatcher::ScanEnd::tailKeywordsOnly};
+    const auto end = ends[round % 3];
     const KeywordMatcher& matcher = isLong ? tableMatcher : shortMatcher;
     const auto prefixes = isLong ? std::span<const size_t>(tablePrefixes)
                                  : std::span<const size_t>(shortPrefixes);
     matcher.scan(text, scan, end);  // by code points when long, else by bytes
-    expectSameAsSeparately(scan, tableKeywords, prefixes, text, end);
+    expectSameAsSeparately(scan, tableKeywords, prefixes, text, end, eventKeywordBase);
     units.assign(text);
     matcher.scan(units, scan, end);  // by code points
-    expectSameAsSeparately(scan, tableKeywords, prefixes, text, end);
+    expectSameAsSeparately(scan, tableKeywords, prefixes, text, end, eventKeywordBase);
     if (HasFatalFailure()) return;
   }
 }
@@ -263,6 +291,36 @@ TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongValidText)
           for (const std::string& point : points) text += point;
           matcher.scan(text, scan);
           expectSameAsSeparately(scan, tableKeywords, prefixes, text);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// Past the prefixes the tail keywords alone are read, from the longest one's length before the
+// prefixes' end: a keyword placed at every offset around that end, and a run of overlapping ones
+// across it, by code points (a valid text) and by bytes (one that ends in an invalid byte), in a
+// text long enough that both parts are read in stretches.
+TEST(KeywordMatcherTest, KeywordsAroundTheEndOfThePrefixesWhenTheTailIsReadAlone) {
+  const KeywordMatcher& matcher = tableKeywordMatcher();
+  const size_t prefixes[] = {scenarioTextCut, genreTextCut};
+  constexpr int longest = 6;  // code points of 九十九朵玫瑰, the longest event keyword
+  KeywordScan scan;
+  for (const char* filler : {"x", "的"}) {
+    for (bool valid : {true, false}) {
+      // 奶奶 an event keyword, 信 a genre keyword, 离婚 both.
+      for (std::string_view keyword : {"九十九朵玫瑰", "奶奶奶奶奶", "信", "离婚"}) {
+        const auto keywordPoints = static_cast<int>(text::countCodePoints(keyword));
+        for (int shift = -keywordPoints - 1; shift <= longest + 1; ++shift) {
+          std::string text;
+          for (int i = 0; i < static_cast<int>(genreTextCut) + shift; ++i) text += filler;
+          text += keyword;
+          while (text.size() < 3 * genreTextCut) text += filler;
+          if (!valid) text.back() = '\xFF';
+          matcher.scan(text, scan, KeywordMatcher::ScanEnd::tailKeywordsOnly);
+          expectSameAsSeparately(scan, tableKeywords, prefixes, text,
+                                 KeywordMatcher::ScanEnd::tailKeywordsOnly, eventKeywordBase);
           if (HasFatalFailure()) return;
         }
       }
