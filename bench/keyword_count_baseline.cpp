@@ -7,7 +7,8 @@
 //   code points, the 88 genre keywords in the first 20000, and the 118 event keywords in the whole
 //   text, each counted and then found once more for its first occurrence;
 // - matcher: one pass of the table matcher (analysis::tableKeywordMatcher) that gives all of it,
-//   run after the separate counts of the same text, in the caches they left.
+//   past the genre prefix for the event keywords alone, as a scan reads a text; run after the
+//   separate counts of the same text, in the caches they left.
 // Every number of the two is compared, and a difference ends the program with status 1.
 //
 //   keyword_count_baseline <folder> [every]
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
     separatelyTime += clock_type::now() - start;
 
     start = clock_type::now();
-    matcher.scan(text, scan);
+    matcher.scan(text, scan, analysis::KeywordMatcher::ScanEnd::tailKeywordsOnly);
     matcherTime += clock_type::now() - start;
 
     if (!sameNumbers(separately, scan)) {

@@ -349,7 +349,8 @@ void KeywordMatcher::findAndCount(const Symbol* symbols, size_t size, const Clas
     findEnds(symbols, prefixesEnd, classOf, automaton, out);
     countEnds(automaton, 0, out);
     // A tail keyword that ends past the prefixes begins at or after `base`.
-    const size_t base = prefixesEnd - std::min(prefixesEnd, tail.Longest > 0 ? tail.Longest - 1 : 0);
+    const size_t lead = tail.Longest > 0 ? tail.Longest - 1 : 0;
+    const size_t base = prefixesEnd - std::min(prefixesEnd, lead);
     findEnds(symbols + base, size - base, classOf, tail, out);
     out.reportFrom_[0] = prefixesEnd - base;  // the ends within the prefixes are counted
     countEnds(tail, base, out);

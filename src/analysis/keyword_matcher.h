@@ -42,8 +42,8 @@ class KeywordMatcher {
     endOfText,   // every number is known
     lastPrefix,  // the scan stops where the longest prefix ends: only the prefix counts are known
     // Past the longest prefix only the tail keywords are looked for: every number of a tail
-    // keyword is known (and of a keyword that stands among them too), of any other keyword only
-    // its prefix counts.
+    // keyword is known (so also of the other ids of its keyword), of any other keyword only its
+    // prefix counts.
     tailKeywordsOnly,
   };
 
@@ -76,7 +76,7 @@ class KeywordMatcher {
     std::vector<uint32_t> OutputBegin;   // [output state number] -> first index in Outputs
     std::vector<uint16_t> Outputs;       // the patterns that end at each output state
     std::vector<size_t> PatternLength;   // symbols of each pattern
-    size_t Longest = 0;                  // symbols of the longest pattern
+    size_t Longest = 0;                  // symbols of the longest pattern it finds
     uint64_t RowDivider = 0;             // divides a row by ClassCount as a multiplication
   };
   // `patterns`: sequences of classes from 1 to classCount - 1, of which the automaton finds those
@@ -165,8 +165,8 @@ inline constexpr size_t genrePrefix = 1;
 
 // The matcher of all keywords of the three tables (ids as in tableKeywords, keyword_tables.h)
 // with the prefixes scenarioTextCut and genreTextCut, and the event keywords as its tail keywords
-// (genre inference reads a text no further than the genre prefix). Built at start-up (or by the first caller,
-// whichever comes first), then only read: safe to use from any number of threads.
+// (genre inference reads a text no further than the genre prefix). Built at start-up (or by the
+// first caller, whichever comes first), then only read: safe to use from any number of threads.
 const KeywordMatcher& tableKeywordMatcher();
 
 }  // namespace analysis
