@@ -318,32 +318,31 @@ __attribute__((target("avx2"))) std::size_t utf8LengthAvx2(std::u16string_view u
   return utf8LengthOf(units.data(), units.size());
 }
 
+// Asked at the first call, which may come from another file's start-up code.
+bool hasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? validateAvx2(text) : portable::isValidUtf8(text);
+  return hasAvx2() ? validateAvx2(text) : portable::isValidUtf8(text);
 }
 
 std::size_t toCodeUnits(std::string_view text, char16_t* out) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? toCodeUnitsAvx2(text, out) : portable::toCodeUnits(text, out);
+  return hasAvx2() ? toCodeUnitsAvx2(text, out) : portable::toCodeUnits(text, out);
 }
 
 std::size_t utf8Length(std::u16string_view units) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? utf8LengthAvx2(units) : portable::utf8Length(units);
+  return hasAvx2() ? utf8LengthAvx2(units) : portable::utf8Length(units);
 }
 
 PlainCopy copyPlainStretch(std::string_view text, char* out, char16_t* units, std::size_t room) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? copyPlainStretchAvx2(text, out, units, room)
-              : portable::copyPlainStretch(text, out, units, room);
+  return hasAvx2() ? copyPlainStretchAvx2(text, out, units, room)
+                   : portable::copyPlainStretch(text, out, units, room);
 }
 
-const char* instructionSet() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? "SSE2, AVX2" : "SSE2";
-}
+const char* instructionSet() { return hasAvx2() ? "SSE2, AVX2" : "SSE2"; }
 
 }  // namespace text::kernels
