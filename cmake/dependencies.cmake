@@ -32,6 +32,22 @@ else()
   find_package(CURL REQUIRED)
 endif()
 
+# libsodium checks the update's signature. Debian's libsodium-dev has both the shared library and
+# the static archive (the static Linux package links the archive); the cross-built prefix has the
+# archive only, whose headers must then not ask for DLL imports.
+find_path(SODIUM_INCLUDE_DIR sodium.h REQUIRED)
+if(CMAKE_CROSSCOMPILING OR MORVANE_STATIC_LINUX)
+  find_library(SODIUM_LIBRARY NAMES libsodium.a REQUIRED)
+else()
+  find_library(SODIUM_LIBRARY NAMES sodium REQUIRED)
+endif()
+add_library(sodium::sodium UNKNOWN IMPORTED)
+set_target_properties(sodium::sodium PROPERTIES IMPORTED_LOCATION "${SODIUM_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${SODIUM_INCLUDE_DIR}")
+if(CMAKE_CROSSCOMPILING)
+  set_property(TARGET sodium::sodium APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+endif()
+
 if(MORVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

@@ -9,8 +9,10 @@ packages=(
   libcurl4-openssl-dev      # update download, URL parsing
   libre2-dev                # regular expressions
   libzip-dev zlib1g-dev     # update package extraction
+  libsodium-dev             # update signature check
   libgtest-dev libgmock-dev googletest
   python3 openssl zip ca-certificates   # end-to-end tests
+  minisign                  # test key pairs and signed test packages
 )
 packages+=("$@")   # what a caller needs besides (fuzz/run.sh: clang and libFuzzer)
 

@@ -5,7 +5,8 @@
 #
 # The package links RE2, libzip, zlib, libcurl with OpenSSL and the C++ runtime statically, so
 # that it needs nothing but the C library of the machine it runs on:
-# - RE2, zlib and OpenSSL: Debian's own static archives (libre2-dev, zlib1g-dev, libssl-dev).
+# - RE2, zlib, OpenSSL and libsodium: Debian's own static archives (libre2-dev, zlib1g-dev,
+#   libssl-dev, libsodium-dev).
 # - libzip and curl: Debian ships no libzip.a, and its libcurl.a needs Kerberos, LDAP, nghttp2,
 #   libidn2 and more, which have no static archives. Both are built here from Debian's own source
 #   packages, once: libzip with zlib only, curl for HTTP(S) only on OpenSSL. The result is cached

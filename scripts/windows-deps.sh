@@ -4,7 +4,8 @@
 #
 # - Installs the missing Debian packages: the MinGW-w64 compiler, Wine, and the tools that the
 #   library builds need.
-# - Builds RE2, libzip (with MinGW's zlib), curl (Schannel) and GoogleTest for Windows x86-64 from
+# - Builds RE2, libzip (with MinGW's zlib), curl (Schannel), libsodium and GoogleTest for Windows
+#   x86-64 from
 #   Debian's own source packages, once. The result is cached outside the repository in
 #   $MORVANE_WINDEPS_CACHE/<key> (default /var/cache/morvane-windeps). The key covers the toolchain
 #   file, this script and the versions of the packages involved, so any change rebuilds; a missing
@@ -35,7 +36,7 @@ key=$( {
   sha256sum "$toolchain" "$0" "$root/scripts/deb-src-entries.py" | cut -d' ' -f1
   dpkg-query -W gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
     googletest libboost1.81-dev
-  apt-cache policy libre2-9 libzip4 libcurl4 2>/dev/null | grep -E '^[a-z0-9]|Candidate'
+  apt-cache policy libre2-9 libzip4 libcurl4 libsodium23 2>/dev/null | grep -E '^[a-z0-9]|Candidate'
 } | sha256sum | cut -c1-16)
 prefix=$cache_root/$key
 
@@ -64,13 +65,14 @@ say "deriving deb-src entries from the apt sources"
 apt_private=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/apt/sources"
              -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache::pkgcache=
              -o Dir::Cache::srcpkgcache= -o APT::Sandbox::User=root)
-say "fetching the source packages of re2, libzip and curl"
+say "fetching the source packages of re2, libzip, curl and libsodium"
 apt-get "${apt_private[@]}" update -qq >&2
-(cd "$work/src" && apt-get "${apt_private[@]}" source --download-only -qq re2 libzip curl >&2 \
+(cd "$work/src" && apt-get "${apt_private[@]}" source --download-only -qq re2 libzip curl libsodium >&2 \
    && for dsc in *.dsc; do dpkg-source -x "$dsc" >/dev/null 2>&1; done)
 re2_src=$(echo "$work"/src/re2-*/)
 zip_src=$(echo "$work"/src/libzip-*/)
 curl_src=$(echo "$work"/src/curl-*/)
+sodium_src=$(echo "$work"/src/libsodium-*/)
 
 # ---------------------------------------------------------------------------------------------
 # Static cross builds, installed into the prefix.
@@ -104,6 +106,17 @@ build curl "$curl_src" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_SCHAN
   -DCURL_USE_OPENSSL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DHTTP_ONLY=ON \
   -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON \
   -DENABLE_UNICODE=ON -DENABLE_MANUAL=OFF
+# libsodium builds with its own configure script; static only, so its headers are used with
+# SODIUM_STATIC defined (cmake/dependencies.cmake).
+say "building libsodium"
+if ! (cd "$sodium_src" && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" \
+        --disable-shared --enable-static --disable-dependency-tracking \
+        CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-gcc-ar-posix \
+        RANLIB=x86_64-w64-mingw32-gcc-ranlib-posix \
+      && make -j "$jobs" && make install) >"$work/libsodium.log" 2>&1; then
+  tail -40 "$work/libsodium.log" >&2
+  exit 1
+fi
 build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 
 # Boost headers only, next to the libraries' headers, which are all Windows ones.
