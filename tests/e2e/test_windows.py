@@ -94,7 +94,8 @@ class WindowsServiceTest(unittest.TestCase):
                          "Morvane本地插件已启动：http://127.0.0.1:%d\n"
                          "保持这个窗口打开，然后回到网页点击“检测本地插件”。\n"
                          "当前系统：windows/amd64\n" % port)
-        for method in ("GET", "POST"):
+        self.assertEqual(self.service.request("POST", "/api/health").status, 405)
+        for method in ("GET",):
             answer = self.service.request(method, "/api/health")
             self.assertEqual(answer.status, 200)
             self.assertEqual(answer.body.decode("utf-8"), json.dumps({
