@@ -124,7 +124,7 @@ class WindowsServiceTest(unittest.TestCase):
         answer = self.service.get("/api/./health?x=1")
         self.assertEqual(answer.status, 301)
         self.assertEqual(answer.headers["location"], "/api/health?x=1")
-        self.assertNotIn("access-control-allow-origin", answer.headers)
+        self.assertEqual(answer.headers["access-control-allow-origin"], "*")
 
         answer = self.service.request("OPTIONS", "/no/such/path")
         self.assertEqual((answer.status, answer.body), (204, b""))
@@ -150,6 +150,31 @@ class WindowsServiceTest(unittest.TestCase):
         for row in result["items"]:
             self.assertNotEqual(row["genre"], "读取失败", row)
             self.assertTrue(row["chain"], row)
+
+    def test_a_library_that_is_a_link_or_a_junction_is_scanned(self):
+        # The folder the caller names is followed; the link inside it (链接目录) still is not.
+        expected = self.scan(windows_path(self.library)).json()["items"]
+        link = os.path.join(self.root, "库的链接")
+        os.symlink(self.library, link)  # a symbolic link reparse point under Wine
+        roots = [link]
+        # Wine 8.0 makes no junction (its cmd's mklink /J fails to open the new folder, and it
+        # does not support setting a mount point reparse point): then only the link is tried.
+        junction = os.path.join(self.root, "库的交接点")
+        made = subprocess.run(binary_command()[:-1] + ["cmd", "/c", "mklink", "/J",
+                                                       windows_path(junction),
+                                                       windows_path(self.library)],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        if made.returncode == 0 and os.path.isdir(junction):
+            roots.append(junction)
+        for root in roots:
+            with self.subTest(root=root):
+                answer = self.scan(windows_path(root))
+                self.assertEqual(answer.status, 200, answer.body)
+                items = answer.json()["items"]
+                self.assertEqual([row["path"] for row in items],
+                                 [windows_path(root) + row["path"][len(windows_path(self.library)):]
+                                  for row in expected])
+                self.assertEqual([row["chain"] for row in items], [row["chain"] for row in expected])
 
     def test_scan_answers_as_the_linux_build_does(self):
         linux = os.environ.get("MORVANE_LINUX_BINARY", "")
