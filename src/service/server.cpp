@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -121,6 +122,26 @@ bool isClosedByPeer(const beast::error_code& error) {
          error == asio::error::connection_aborted;
 }
 
+// Whether the caller has gone, asked on the connection's own thread while its request is served.
+// Bytes the caller has sent since (a pipelined request, a stray line end) are taken into the
+// connection's buffer, where the next request's parser finds them, so that a close behind them
+// shows as the end of the stream on every system, whether or not its poll reports the peer's
+// hang-up behind unread data. Past the head limit they stay in the socket, and only the system's
+// report counts. The socket is non-blocking (DeadlineStream), so this never waits.
+bool callerHasGone(tcp::socket& socket, beast::flat_buffer& buffer) {
+  if (platform::peerHasClosed(static_cast<platform::SocketHandle>(socket.native_handle()))) {
+    return true;
+  }
+  while (buffer.size() < requestHeaderLimit) {
+    beast::error_code error;
+    const size_t room = std::min<size_t>(requestHeaderLimit - buffer.size(), 64 << 10);
+    buffer.commit(socket.read_some(buffer.prepare(room), error));
+    if (error == asio::error::would_block || error == asio::error::try_again) return false;
+    if (error) return true;  // the end of the stream, or the connection broken
+  }
+  return false;
+}
+
 void serveConnection(tcp::socket socket, const RequestHandler& answer, const ConnectionLimits& limits,
                      std::string& currentRequest) {
   const auto accepted = DeadlineStream::Clock::now();
@@ -172,7 +193,7 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, const Con
     }
     const RequestHead& message = parser.get();
     Request request = toRequest(message);
-    request.CallerGone = callerGoneCheck([handle] { return platform::peerHasClosed(handle); });
+    request.CallerGone = callerGoneCheck([&] { return callerHasGone(socket, buffer); });
     currentRequest = remote + " " + request.Path;
     Outcome outcome = answer(request);
     if (!outcome.answer()) break;  // the caller has gone

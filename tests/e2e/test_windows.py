@@ -176,6 +176,39 @@ class WindowsServiceTest(unittest.TestCase):
                                   for row in expected])
                 self.assertEqual([row["chain"] for row in items], [row["chain"] for row in expected])
 
+    def test_a_caller_that_leaves_behind_a_stray_line_end_stops_its_scan(self):
+        # Wine's poll does not report the caller's close behind unread bytes: the service takes
+        # them into its buffer and sees the end of the stream behind them.
+        library = os.path.join(self.root, "大书库")
+        os.makedirs(library)
+        novel = os.path.join(self.root, "大书.txt")
+        with open(novel, "wb") as out:
+            out.write(utf8_novel("他说：离婚吧。三年后，她成了集团的继承人。前夫站在门口。", 8000))
+        for i in range(3000):
+            os.link(novel, os.path.join(library, "%04d.txt" % i))
+        processes = self.service.service_processes()  # cmd's command line names it too
+
+        def processor_seconds():
+            ticks = 0
+            for process in processes:
+                with open("/proc/%d/stat" % process) as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                ticks += int(fields[11]) + int(fields[12])
+            return ticks / os.sysconf("SC_CLK_TCK")
+
+        target = "/api/scan?path=" + urllib.parse.quote(windows_path(library), safe="")
+        started = processor_seconds()
+        self.assertEqual(self.service.get(target).status, 200)
+        whole_scan = processor_seconds() - started
+        started = processor_seconds()
+        with socket.create_connection(("127.0.0.1", self.service.port)) as connection:
+            connection.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (
+                target, self.service.port)).encode())
+            time.sleep(0.3)  # the request is read and the scan runs: the line end stays unread
+            connection.sendall(b"\r\n")
+        time.sleep(max(3, whole_scan * 2))
+        self.assertLess(processor_seconds() - started, whole_scan / 3, whole_scan)
+
     def test_scan_answers_as_the_linux_build_does(self):
         linux = os.environ.get("MORVANE_LINUX_BINARY", "")
         if not os.path.isfile(linux):
