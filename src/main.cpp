@@ -1,5 +1,7 @@
 // Entry point: choose the port, build the router and the caller policy, print the banner, serve
 // until the listener fails.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/build_identity.h"
@@ -19,6 +21,7 @@
 #include "service/server.h"
 #include "service/startup.h"
 #include "update/update_handler.h"
+#include "update/update_settings.h"
 
 int main(int argc, char** argv) {
   platform::keepRunningOnFailedWrites();
@@ -26,21 +29,43 @@ int main(int argc, char** argv) {
   const std::string port = service::choosePort(platform::programArguments(argc, argv),
                                                platform::environmentValue("LOCAL_PLUGIN_PORT"));
 
+  // A setting that cannot work (an origin with a trailing "/" is never matched) ends the service
+  // here with one line, rather than refusing every caller later without a word.
+  for (const core::Status& setting :
+       {service::checkAllowedOriginsSetting(
+            platform::environmentValue("LOCAL_PLUGIN_ALLOWED_ORIGINS")),
+        update::checkSettings(platform::environmentValue("LOCAL_PLUGIN_UPDATE_BASE"),
+                              platform::environmentValue("LOCAL_PLUGIN_TRUSTED_ORIGINS"))}) {
+    if (setting) continue;
+    platform::writeStandardError(platform::localDateTimeText() + " " + setting.error() + "\n");
+    platform::exitImmediately(1);
+  }
+
   service::Router router;
   router.handle("/api/health", service::healthHandler);
   router.handle("/api/scan", service::scanHandler);
   router.handle("/api/update", update::updateHandler, service::RouteAccess::scriptRequestsOnly);
   router.handle("/", service::notFoundHandler);
-  const service::CallerPolicy policy = service::CallerPolicy::fromSettings(port);
-
-  const std::string address = service::listenHostPrefix + port;
-  platform::writeStandardOutput(service::startupBanner(address, platform::buildOperatingSystem,
-                                                       platform::buildArchitecture));
-
-  const std::string failure =
-      service::serve("127.0.0.1", port, [&](const service::Request& request) {
-        return service::answerRequest(request, router, policy);
+  // The Host must name the port actually listened on, known once the listener is open (the
+  // system's choice for 0); no request is answered before then.
+  std::optional<service::CallerPolicy> policy;
+  auto banner = [](const std::string& portText) {
+    platform::writeStandardOutput(service::startupBanner(service::listenHostPrefix + portText,
+                                                         platform::buildOperatingSystem,
+                                                         platform::buildArchitecture));
+  };
+  bool listening = false;
+  const std::string failure = service::serve(
+      "127.0.0.1", port,
+      [&](const service::Request& request) {
+        return service::answerRequest(request, router, *policy);
+      },
+      [&](std::uint16_t listenedOn) {
+        policy = service::CallerPolicy::fromSettings(listenedOn);
+        listening = true;
+        banner(std::to_string(listenedOn));
       });
+  if (!listening) banner(port);  // the banner comes first, even when the port cannot be used
   platform::writeStandardError(platform::localDateTimeText() + " " + failure + "\n");
   platform::exitImmediately(1);
 }

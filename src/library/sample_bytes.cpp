@@ -72,6 +72,12 @@ void SampleBytes::readRest() {
   count_ = 3;
 }
 
+void SampleBytes::fail(core::Status failure) {
+  file_.reset();
+  dropPieces();
+  status_ = std::move(failure);
+}
+
 void SampleBytes::dropPieces() {
   count_ = 1;
   bytesRead_ = 0;

@@ -45,6 +45,10 @@ class SampleBytes {
   // does; a whole file is never read past wholeFileLimit bytes.
   void read(const std::string& path, std::int64_t size);
 
+  // Makes the last read a failure (one that was cut short by an exception): the pieces empty,
+  // the file closed, the status `failure`.
+  void fail(core::Status failure);
+
   // Of the last read: the file's size, 0 when it could not be taken (as a row reports it).
   std::int64_t size() const { return size_; }
   // Success, or the failure of readTextSample(path); the pieces are then empty.

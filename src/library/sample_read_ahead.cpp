@@ -1,8 +1,10 @@
 #include "library/sample_read_ahead.h"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
+#include "core/expected.h"
 #include "library/sample_reader_pool.h"
 
 namespace library {
@@ -12,8 +14,11 @@ constexpr std::size_t none = static_cast<std::size_t>(-1);
 
 }  // namespace
 
-SampleReadAhead::SampleReadAhead(const std::vector<std::string>& paths, ReadAheadOptions options)
-    : paths_(paths), filesAhead_(std::max<std::size_t>(options.FilesAhead, 1)) {
+SampleReadAhead::SampleReadAhead(const std::vector<std::string>& paths, ReadAheadOptions options,
+                                 SampleRead read)
+    : paths_(paths),
+      filesAhead_(std::max<std::size_t>(options.FilesAhead, 1)),
+      read_(std::move(read)) {
   const std::size_t slotCount = std::min(filesAhead_, paths.size());
   for (std::size_t i = 0; i < slotCount; ++i) slots_.push_back(sampleReaderPool().take());
   readyIn_.assign(slotCount, none);
@@ -49,10 +54,27 @@ void SampleReadAhead::readFiles() {
     const std::size_t index = nextToRead_++;
     SampleReader& slot = *slots_[index % filesAhead_];
     lock.unlock();
-    (void)slot.read(paths_[index]);  // the status stays in the slot
+    readInto(slot, index);
     lock.lock();
     readyIn_[index % filesAhead_] = index;
     if (index == current_) fileReady_.notify_one();  // the scan waits for no other file
+  }
+}
+
+void SampleReadAhead::readInto(SampleReader& slot, std::size_t index) noexcept {
+  const std::string& path = paths_[index];
+  // A reader thread's whole work passes through here, so nothing escapes its entry: an exception
+  // there would end the process, not only this file.
+  try {
+    if (read_) {
+      read_(slot, path);
+    } else {
+      (void)slot.read(path);  // the status stays in the slot
+    }
+  } catch (const std::exception& fault) {
+    slot.fail(core::fail("read " + path + ": " + fault.what()));
+  } catch (...) {
+    slot.fail(core::fail("read " + path + ": unexpected failure"));
   }
 }
 
@@ -64,7 +86,7 @@ const SampleReader& SampleReadAhead::next(std::size_t index) {
     ++nextToRead_;
     lock.unlock();
     slotFreed_.notify_one();  // the slot of the file before is free
-    (void)slot.read(paths_[index]);  // the status stays in the slot
+    readInto(slot, index);
     lock.lock();
     readyIn_[index % filesAhead_] = index;
     return slot;

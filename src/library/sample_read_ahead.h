@@ -13,12 +13,15 @@
 // run further ahead than that, and the destructor stops them and waits for them: no reader
 // outlives the object, and one that is reading when it is stopped finishes that file first. A
 // reader that cannot be started is done without: the scan's thread reads what no reader has
-// taken. Tested by
+// taken. A read that throws (memory running out for a sample, say) makes that file's sample a
+// failure, "read <path>: <what went wrong>", on whichever thread it happened; the other files
+// and the scan go on. Tested by
 // tests/library/sample_read_ahead_test.cpp.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +32,10 @@
 
 namespace library {
 
+// Reads the sample of one file into a reader: SampleReader::read, unless a test puts a failing
+// one in its place.
+using SampleRead = std::function<void(SampleReader& reader, const std::string& path)>;
+
 struct ReadAheadOptions {
   std::size_t Readers = 4;     // threads reading; 0 reads each file on the scan's thread
   std::size_t FilesAhead = 8;  // samples in memory at once; at least 1
@@ -37,7 +44,9 @@ struct ReadAheadOptions {
 class SampleReadAhead {
  public:
   // Starts reading the files at `paths`, which must outlive this object.
-  explicit SampleReadAhead(const std::vector<std::string>& paths, ReadAheadOptions options = {});
+  // `read` (empty: SampleReader::read) reads each file.
+  explicit SampleReadAhead(const std::vector<std::string>& paths, ReadAheadOptions options = {},
+                           SampleRead read = {});
   ~SampleReadAhead();
 
   SampleReadAhead(const SampleReadAhead&) = delete;
@@ -53,9 +62,12 @@ class SampleReadAhead {
 
  private:
   void readFiles();
+  // Reads paths_[index] into `slot`, its failure or fault kept in the slot; never throws.
+  void readInto(SampleReader& slot, std::size_t index) noexcept;
 
   const std::vector<std::string>& paths_;
   const std::size_t filesAhead_;
+  const SampleRead read_;
   std::vector<std::unique_ptr<SampleReader>> slots_;  // file i in slots_[i % filesAhead_]
 
   std::mutex mutex_;

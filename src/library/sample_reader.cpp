@@ -72,6 +72,12 @@ const core::Status& SampleReader::read(const std::string& path) {
   return decode(bytes_);
 }
 
+void SampleReader::fail(core::Status failure) {
+  bytes_.fail(std::move(failure));
+  titleText_ = normalizedText_ = {};
+  normalizedUnits_.clear();
+}
+
 const core::Status& SampleReader::decode(const SampleBytes& sample) {
   titleText_ = normalizedText_ = {};
   normalizedUnits_.clear();

@@ -26,6 +26,10 @@ class SampleReader {
   // one readTextSample gives, unchanged; the texts are then empty. Not for two threads at once.
   const core::Status& read(const std::string& path);
 
+  // Makes the last sample a failure with this status and empty texts, as when read() fails; for
+  // a read that was cut short by an exception.
+  void fail(core::Status failure);
+
   // The same for a sample already read (by another thread, perhaps): decodes it in place of the
   // one before and returns its status. The texts may point into `sample`, which must stay
   // unchanged while they are used.

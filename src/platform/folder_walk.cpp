@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "platform/folder_listing.h"
+#include "platform/folder_tree.h"
 
 namespace platform {
 
 bool walkFolderTree(const std::string& root,
                     const std::function<void(const std::string&, EntryKind)>& visitor,
                     const std::function<bool()>& stopRequested) {
-  const std::optional<EntryKind> rootKind = entryKindWithoutFollowing(root);
+  std::optional<EntryKind> rootKind = entryKindWithoutFollowing(root);
   if (!rootKind) return true;
+  if (*rootKind == EntryKind::other && isFolder(root)) rootKind = EntryKind::folder;
   visitor(root, *rootKind);
   if (*rootKind != EntryKind::folder) return true;
 

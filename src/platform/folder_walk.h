@@ -1,5 +1,5 @@
-// The walk of a folder tree that never follows links. On POSIX a link is a symbolic link; on
-// Windows every reparse point (symbolic link or junction) counts as one.
+// The walk of a folder tree that never follows the links inside it. On POSIX a link is a symbolic
+// link; on Windows every reparse point (symbolic link or junction) counts as one.
 #pragma once
 
 #include <functional>
@@ -14,8 +14,10 @@ enum class EntryKind {
 
 // Offers the root itself, then every entry below it, depth first, to the visitor with its full
 // path (the root joined with the entry's relative path by the platform's separator). The root is
-// inspected without following a link too: a root that is a link is offered as `other` and
-// nothing under it is visited. A folder that cannot be listed contributes the entries listed
+// the one link that is followed: the caller named it, and a library folder that is a link or a
+// junction to another disk is still that library. A root that leads to a folder is offered as a
+// folder and walked, its entries' paths under the root as given; a root link to anything else is
+// offered as `other`. A folder that cannot be listed contributes the entries listed
 // before the failure; an entry that vanished is skipped. These failures are not reported:
 // the walk always goes on with the rest of the tree. Uses a loop, not recursion.
 //

@@ -1,4 +1,4 @@
-// Waiting on a connected socket without taking anything out of it. The server uses it for its
+// Waiting on a connected socket without taking anything out of it or putting anything in. The server uses it for its
 // time-outs (a caller that sends nothing is let go) and to notice, while a long request is being
 // served, that the caller has closed its side and will never read the answer.
 #pragma once
@@ -13,6 +13,7 @@ using SocketHandle = std::uintptr_t;
 
 enum class SocketReadiness {
   readable,  // data, the peer's end of stream or an error is there to be read
+  writable,  // room to send, or an error is there to be reported by sending
   timedOut,
   failed,
 };
@@ -20,8 +21,12 @@ enum class SocketReadiness {
 // Waits at most `limit` until reading the socket would not block.
 SocketReadiness waitUntilReadable(SocketHandle socket, std::chrono::milliseconds limit);
 
-// True when the peer has closed its sending side or the connection is broken. Data that is
-// waiting (a pipelined request) is left where it is and does not count as closed. Does not wait.
+// Waits at most `limit` until sending on the socket would not block.
+SocketReadiness waitUntilWritable(SocketHandle socket, std::chrono::milliseconds limit);
+
+// True when the peer has closed its sending side or the connection is broken, also when data it
+// sent before closing is still unread. Data that is waiting (a pipelined request) is left where it
+// is and does not count as closed by itself. Does not wait.
 bool peerHasClosed(SocketHandle socket);
 
 }  // namespace platform

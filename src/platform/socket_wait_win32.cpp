@@ -13,6 +13,15 @@ SocketReadiness waitUntilReadable(SocketHandle socket, std::chrono::milliseconds
   return SocketReadiness::failed;
 }
 
+SocketReadiness waitUntilWritable(SocketHandle socket, std::chrono::milliseconds limit) {
+  WSAPOLLFD watched{static_cast<SOCKET>(socket), POLLWRNORM, 0};
+  const int timeout = limit.count() < 0 ? 0 : static_cast<int>(limit.count());
+  const int ready = ::WSAPoll(&watched, 1, timeout);
+  if (ready > 0) return SocketReadiness::writable;
+  if (ready == 0) return SocketReadiness::timedOut;
+  return SocketReadiness::failed;
+}
+
 bool peerHasClosed(SocketHandle socket) {
   WSAPOLLFD watched{static_cast<SOCKET>(socket), POLLRDNORM, 0};
   if (::WSAPoll(&watched, 1, 0) <= 0) return false;

@@ -23,24 +23,61 @@ OriginPolicy originPolicyFrom(std::string_view setting) {
   return policy;
 }
 
+core::Status checkAllowedOriginsSetting(std::string_view environmentValue) {
+  const std::string_view trimmed = text::trimUnicodeWhiteSpace(environmentValue);
+  if (trimmed.empty() || trimmed == "*") return {};
+  for (std::string_view entry : text::settingListEntries(trimmed)) {
+    if (text::isSerializedOrigin(entry)) continue;
+    return core::fail(text::settingRefusal(
+        "LOCAL_PLUGIN_ALLOWED_ORIGINS", environmentValue,
+        "\"" + std::string(entry) + "\" is not an origin; expected * or comma-separated origins, "
+        "each scheme://host[:port] in lower case with no path or trailing slash, e.g. "
+        "https://hub.example,http://127.0.0.1:3000"));
+  }
+  return {};
+}
+
 std::string_view allowedOriginsSetting(std::string_view environmentValue,
                                        std::string_view builtInValue) {
   return text::trimUnicodeWhiteSpace(environmentValue).empty() ? builtInValue : environmentValue;
 }
 
-CallerPolicy CallerPolicy::fromSettings(std::string port) {
+CallerPolicy CallerPolicy::fromSettings(std::uint16_t port) {
   const std::string environment = platform::environmentValue("LOCAL_PLUGIN_ALLOWED_ORIGINS");
-  return CallerPolicy(std::move(port), originPolicyFrom(allowedOriginsSetting(
+  return CallerPolicy(port, originPolicyFrom(allowedOriginsSetting(
                                            environment, MORVANE_DEFAULT_ALLOWED_ORIGINS)));
 }
 
 std::optional<Response> CallerPolicy::refuseHost(const Request& request) const {
-  // A page on a rebound DNS name (evil.example resolving to 127.0.0.1) sends its own name.
-  if (!request.hasHeader("Host") || isLocalHost(request.header("Host"), port_)) return std::nullopt;
+  // A page on a rebound DNS name (evil.example resolving to 127.0.0.1) sends its own name. An
+  // absolute-form target names the host in place of the Host header.
+  if (request.TargetAuthority) {
+    if (isLocalHost(*request.TargetAuthority, port_)) return std::nullopt;
+  } else if (!request.hasHeader("Host") || isLocalHost(request.header("Host"), port_)) {
+    return std::nullopt;
+  }
   return forbidden("本地插件只接受发往本机地址的请求。");
 }
 
-bool isLocalHost(std::string_view host, std::string_view port) {
+namespace {
+
+// The port of a Host header as a number; nullopt for anything but decimal digits of at most
+// 65535 (a port with leading zeros is still that port).
+std::optional<std::uint16_t> hostPort(std::string_view digits) {
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+bool isLocalHost(std::string_view host, std::uint16_t port) {
   std::string_view name = host;
   std::string_view rest;  // ":<port>" or empty
   if (host.starts_with("[")) {
@@ -55,8 +92,8 @@ bool isLocalHost(std::string_view host, std::string_view port) {
   std::string lowered(name);
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), text::asciiLower);
   if (lowered != "127.0.0.1" && lowered != "localhost" && lowered != "[::1]") return false;
-  if (rest.empty()) return port == "80";  // browsers leave out the default port
-  return rest.front() == ':' && rest.substr(1) == port;
+  if (rest.empty()) return port == 80;  // browsers leave out the default port
+  return rest.front() == ':' && hostPort(rest.substr(1)) == port;
 }
 
 std::optional<std::string> allowOriginValue(const OriginPolicy& policy, const Request& request) {

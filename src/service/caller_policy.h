@@ -14,11 +14,13 @@
 // Tested by tests/service/caller_policy_test.cpp and tests/e2e/test_callers.py.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.h"
 #include "service/http_exchange.h"
 
 namespace service {
@@ -32,14 +34,20 @@ struct OriginPolicy {
 // entries, trimmed, empty ones skipped, compared byte for byte with the Origin header.
 OriginPolicy originPolicyFrom(std::string_view setting);
 
+// Succeeds when the setting is blank (the built-in origins), "*", or comma-separated origins as a
+// browser sends them (text::isSerializedOrigin: "https://hub.example/" would never match, so it
+// is refused); otherwise fails with the line that names the variable, its value and the form.
+core::Status checkAllowedOriginsSetting(std::string_view environmentValue);
+
 // The setting in force: the environment's value, or the built-in one when that is unset or blank
 // (so "*" in the environment opens a release that was built for one hub to every page).
 std::string_view allowedOriginsSetting(std::string_view environmentValue,
                                        std::string_view builtInValue);
 
-// True when the Host header is absent, or names 127.0.0.1, localhost (any letter case) or [::1]
-// with the given port (a missing port is accepted only for port 80).
-bool isLocalHost(std::string_view host, std::string_view port);
+// True when the host (a Host header's value) names 127.0.0.1, localhost (any letter case) or
+// [::1] with the given port, compared as a number ("09100" is 9100); a missing port is accepted
+// only for port 80.
+bool isLocalHost(std::string_view host, std::uint16_t port);
 
 // The value for Access-Control-Allow-Origin, or nullopt when the request must be refused with 403
 // (its Origin header is present and not allowed). An empty value means: set no such header (the
@@ -57,21 +65,22 @@ Response forbidden(std::string message);
 // Built once at start-up from the settings, then only read (any thread).
 class CallerPolicy {
  public:
-  CallerPolicy(std::string port, OriginPolicy origins)
-      : port_(std::move(port)), origins_(std::move(origins)) {}
+  // `port` is the port actually listened on (the system's choice when 0 was asked for).
+  CallerPolicy(std::uint16_t port, OriginPolicy origins) : port_(port), origins_(std::move(origins)) {}
 
   // The policy of this process: LOCAL_PLUGIN_ALLOWED_ORIGINS, or the origins the build names
   // when that is unset or blank.
-  static CallerPolicy fromSettings(std::string port);
+  static CallerPolicy fromSettings(std::uint16_t port);
 
-  // 403 for a request whose Host names another machine than this one at this port.
+  // 403 for a request whose Host (or absolute-form target) names another machine than this one
+  // at this port.
   std::optional<Response> refuseHost(const Request& request) const;
 
-  const std::string& port() const { return port_; }
+  std::uint16_t port() const { return port_; }
   const OriginPolicy& origins() const { return origins_; }
 
  private:
-  std::string port_;
+  std::uint16_t port_;
   OriginPolicy origins_;
 };
 

@@ -19,6 +19,9 @@ struct Request {
   // True once the caller has closed its connection, so that an answer would never be read. Set
   // by the server; empty (never gone) for a request made elsewhere, as in tests.
   std::function<bool()> CallerGone;
+  // The authority of an absolute-form target ("http://host:port/path"): it names the host in
+  // place of the Host header, so it is judged by the same rule. Empty for the usual "/path" form.
+  std::optional<std::string> TargetAuthority;
 
   // The first value of a header, compared without regard to letter case; empty when absent.
   std::string header(std::string_view name) const;

@@ -6,9 +6,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -46,11 +48,14 @@ Request toRequest(const RequestHead& message) {
   Request request;
   request.Method = std::string(message.method_string());
   std::string_view target = message.target();
-  // An absolute-form target ("http://host/path?q") is routed by its path.
+  // An absolute-form target ("http://host/path?q") is routed by its path; its host is checked
+  // as a Host header would be.
   if (!target.empty() && target.front() != '/') {
     size_t scheme = target.find("://");
     if (scheme != std::string_view::npos) {
-      size_t slash = target.find('/', scheme + 3);
+      size_t slash = target.find_first_of("/?", scheme + 3);
+      const size_t end = slash == std::string_view::npos ? target.size() : slash;
+      request.TargetAuthority = std::string(target.substr(scheme + 3, end - scheme - 3));
       target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
     }
   }
@@ -68,7 +73,7 @@ Request toRequest(const RequestHead& message) {
 // Writes the answer; false when the client has gone. The framing of every answer is decided
 // here: Content-Length from the body (none for a status that has no body), the body left out for
 // HEAD, and keep-alive as the request asked.
-bool writeResponse(tcp::socket& socket, Response& answer, bool headOnly, bool keepAlive) {
+bool writeResponse(DeadlineStream& stream, Response& answer, bool headOnly, bool keepAlive) {
   http::response<http::string_body> message{static_cast<http::status>(answer.Status), 11};
   for (const auto& [name, value] : answer.Headers) message.set(name, value);
   message.keep_alive(keepAlive);
@@ -80,21 +85,21 @@ bool writeResponse(tcp::socket& socket, Response& answer, bool headOnly, bool ke
   beast::error_code error;
   http::response_serializer<http::string_body> serializer{message};
   if (headOnly || bodiless) {
-    http::write_header(socket, serializer, error);
+    http::write_header(stream, serializer, error);
   } else {
-    http::write(socket, serializer, error);
+    http::write(stream, serializer, error);
   }
   return !error;
 }
 
-void writeBareStatus(tcp::socket& socket, http::status status) {
+void writeBareStatus(DeadlineStream& stream, http::status status) {
   http::response<http::string_body> message{status, 11};
   message.set(http::field::content_type, "text/plain; charset=utf-8");
   message.set(http::field::connection, "close");
   message.body() = std::string(http::obsolete_reason(status));
   message.prepare_payload();
   beast::error_code ignored;
-  http::write(socket, message, ignored);
+  http::write(stream, message, ignored);
 }
 
 // Why a request cannot be served, or nothing when it can. HTTP/1.1 requires exactly one Host
@@ -117,7 +122,28 @@ bool isClosedByPeer(const beast::error_code& error) {
          error == asio::error::connection_aborted;
 }
 
-void serveConnection(tcp::socket socket, const RequestHandler& answer, std::string& currentRequest) {
+// Whether the caller has gone, asked on the connection's own thread while its request is served.
+// Bytes the caller has sent since (a pipelined request, a stray line end) are taken into the
+// connection's buffer, where the next request's parser finds them, so that a close behind them
+// shows as the end of the stream on every system, whether or not its poll reports the peer's
+// hang-up behind unread data. Past the head limit they stay in the socket, and only the system's
+// report counts. The socket is non-blocking (DeadlineStream), so this never waits.
+bool callerHasGone(tcp::socket& socket, beast::flat_buffer& buffer) {
+  if (platform::peerHasClosed(static_cast<platform::SocketHandle>(socket.native_handle()))) {
+    return true;
+  }
+  while (buffer.size() < requestHeaderLimit) {
+    beast::error_code error;
+    const size_t room = std::min<size_t>(requestHeaderLimit - buffer.size(), 64 << 10);
+    buffer.commit(socket.read_some(buffer.prepare(room), error));
+    if (error == asio::error::would_block || error == asio::error::try_again) return false;
+    if (error) return true;  // the end of the stream, or the connection broken
+  }
+  return false;
+}
+
+void serveConnection(tcp::socket socket, const RequestHandler& answer, const ConnectionLimits& limits,
+                     std::string& currentRequest) {
   const auto accepted = DeadlineStream::Clock::now();
   const auto handle = static_cast<platform::SocketHandle>(socket.native_handle());
   beast::error_code error;
@@ -126,17 +152,17 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, std::stri
     auto endpoint = socket.remote_endpoint(error);
     if (!error) remote = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
   }
-  DeadlineStream stream(socket);
+  DeadlineStream stream(socket, limits.WriteStall);
   beast::flat_buffer buffer;
   for (bool first = true;; first = false) {
     // Between keep-alive requests a caller may stay quiet for a while; once a request has begun
     // (or the connection is new) its head must arrive in full within its time limit.
     if (!first && buffer.size() == 0 &&
-        platform::waitUntilReadable(handle, connectionIdleLimit) !=
+        platform::waitUntilReadable(handle, limits.Idle) !=
             platform::SocketReadiness::readable) {
       break;
     }
-    stream.expireAt((first ? accepted : DeadlineStream::Clock::now()) + requestHeadTimeLimit);
+    stream.expireAt((first ? accepted : DeadlineStream::Clock::now()) + limits.HeadTime);
     RequestParser parser;
     parser.header_limit(requestHeaderLimit);
     parser.body_limit(requestBodyLimit);
@@ -144,35 +170,36 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, std::stri
     std::optional<http::status> refusal;
     if (!error) refusal = malformedHead(parser);
     if (refusal) {
-      writeBareStatus(socket, *refusal);
+      writeBareStatus(stream, *refusal);
       break;
     }
     if (!error && !parser.is_done()) {
-      stream.expireWhenStalledFor(requestBodyStallLimit);
+      stream.expireWhenStalledFor(limits.BodyStall,
+                                  DeadlineStream::Clock::now() + limits.BodyTime);
       http::read(stream, buffer, parser, error);
     }
     if (isClosedByPeer(error)) break;
     if (error == http::error::header_limit) {
-      writeBareStatus(socket, http::status::request_header_fields_too_large);
+      writeBareStatus(stream, http::status::request_header_fields_too_large);
       break;
     }
     if (error == http::error::body_limit) {
-      writeBareStatus(socket, http::status::payload_too_large);
+      writeBareStatus(stream, http::status::payload_too_large);
       break;
     }
     if (error) {
-      writeBareStatus(socket, http::status::bad_request);
+      writeBareStatus(stream, http::status::bad_request);
       break;
     }
     const RequestHead& message = parser.get();
     Request request = toRequest(message);
-    request.CallerGone = callerGoneCheck([handle] { return platform::peerHasClosed(handle); });
+    request.CallerGone = callerGoneCheck([&] { return callerHasGone(socket, buffer); });
     currentRequest = remote + " " + request.Path;
     Outcome outcome = answer(request);
     if (!outcome.answer()) break;  // the caller has gone
     const bool keepAlive = parser.keep_alive();
     Response written = std::move(*outcome.answer());
-    const bool sent = writeResponse(socket, written, message.method() == http::verb::head, keepAlive);
+    const bool sent = writeResponse(stream, written, message.method() == http::verb::head, keepAlive);
     if (outcome.endsProcess()) {
       socket.shutdown(tcp::socket::shutdown_send, error);
       platform::exitImmediately(0);
@@ -187,10 +214,11 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, std::stri
 // handler or the connection loop (an exception no endpoint expects, such as memory running out)
 // ends only this connection, with one line on standard error naming the request; the service
 // goes on.
-void connectionThread(tcp::socket socket, const RequestHandler& answer) {
+void connectionThread(tcp::socket socket, const RequestHandler& answer,
+                      const ConnectionLimits& limits) {
   std::string currentRequest;  // "<peer> <path>" of the request being served
   try {
-    serveConnection(std::move(socket), answer, currentRequest);
+    serveConnection(std::move(socket), answer, limits, currentRequest);
   } catch (const std::exception& fault) {
     logLine("handler fault serving " + currentRequest + ": " + fault.what());
   } catch (...) {
@@ -198,8 +226,10 @@ void connectionThread(tcp::socket socket, const RequestHandler& answer) {
   }
 }
 
-// A port is the decimal text of 0 to 65535; nothing else is accepted (no spaces, no names).
-bool parsePort(const std::string& text, unsigned short& port) {
+// A port is the decimal text of 0 to 65535, leading zeros allowed; nothing else is accepted (no
+// spaces, no signs, no names).
+bool parsePort(std::string_view text, unsigned short& port) {
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
   if (text.empty() || text.size() > 5) return false;
   unsigned value = 0;
   for (char c : text) {
@@ -213,7 +243,8 @@ bool parsePort(const std::string& text, unsigned short& port) {
 
 }  // namespace
 
-std::string serve(const std::string& host, const std::string& port, const RequestHandler& answer) {
+std::string serve(const std::string& host, const std::string& port, const RequestHandler& answer,
+                  const ListeningHandler& listening, const ConnectionLimits& limits) {
   const std::string address = host + ":" + port;
   unsigned short portNumber = 0;
   if (!parsePort(port, portNumber)) return "listen tcp " + address + ": invalid port";
@@ -232,6 +263,9 @@ std::string serve(const std::string& host, const std::string& port, const Reques
   if (error) return "listen tcp " + address + ": bind: " + error.message();
   acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (error) return "listen tcp " + address + ": listen: " + error.message();
+  const tcp::endpoint bound = acceptor.local_endpoint(error);
+  if (error) return "listen tcp " + address + ": " + error.message();
+  if (listening) listening(bound.port());
 
   AcceptBackoff backoff;
   auto pause = [&](const std::string& what) {
@@ -258,7 +292,7 @@ std::string serve(const std::string& host, const std::string& port, const Reques
       return "accept tcp " + address + ": " + error.message();
     }
     try {
-      std::thread(connectionThread, std::move(socket), std::cref(answer)).detach();
+      std::thread(connectionThread, std::move(socket), std::cref(answer), limits).detach();
       backoff.succeeded();
     } catch (const std::system_error& fault) {
       // No thread for it (the system's limit of threads or memory): this caller's connection is

@@ -3,11 +3,22 @@
 // skipped. Tested by tests/text/ascii_test.cpp.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace text {
 
 std::vector<std::string_view> settingListEntries(std::string_view setting);
+
+// True for an origin as a browser writes it in an Origin header: "http" or "https", "://", a
+// host in lower case (letters, digits, "-" and ".", or an IPv6 address in brackets) and an
+// optional port of 1 to 65535 without leading zeros; nothing before or after, no path, not even
+// a trailing "/".
+bool isSerializedOrigin(std::string_view text);
+
+// The line that refuses a setting at start: NAME="value": <why and the expected form>. Control
+// characters in the value are shown as \xNN, so that the line stays one line.
+std::string settingRefusal(std::string_view name, std::string_view value, std::string_view why);
 
 }  // namespace text

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,7 @@ struct Transfer {
 };
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
+bool isRedirect(long status) { return status >= 300 && status <= 399; }
 
 core::Status openFile(Transfer& state) {
   auto file = platform::OutputFile::create(state.Path, 0666);
@@ -52,8 +54,8 @@ core::Status openFile(Transfer& state) {
   return {};
 }
 
-// Runs before each request, the redirected ones included: a trusted server must not be able to
-// hand the download over to a place the user does not trust.
+// Runs before each request, once its connection is made: a second guard behind the check of each
+// redirect's target before it is followed.
 int checkRequestOrigin(void* context, char*, char*, int, int) {
   Transfer& state = *static_cast<Transfer*>(context);
   char* url = nullptr;
@@ -64,12 +66,22 @@ int checkRequestOrigin(void* context, char*, char*, int, int) {
   return CURL_PREREQFUNC_ABORT;
 }
 
+// A redirect's own body is dropped, within the same limit as the package: a server could send
+// one without end.
+size_t dropRedirectBody(Transfer& state, size_t length) {
+  state.Received += static_cast<curl_off_t>(length);
+  if (state.Received <= static_cast<curl_off_t>(packageSizeLimit)) return length;
+  state.TooLarge = true;
+  return CURL_WRITEFUNC_ERROR;
+}
+
 size_t writeBody(char* data, size_t size, size_t count, void* context) {
   Transfer& state = *static_cast<Transfer*>(context);
   const size_t length = size * count;
   if (!state.File) {
     long status = 0;
     curl_easy_getinfo(state.Handle, CURLINFO_RESPONSE_CODE, &status);
+    if (isRedirect(status)) return dropRedirectBody(state, length);
     if (!isSuccess(status)) {
       state.RefusedStatus = status;
       return CURL_WRITEFUNC_ERROR;
@@ -99,6 +111,40 @@ core::Failure refusedStatus(long status) {
   return core::fail("下载更新包失败：HTTP " + std::to_string(status));
 }
 
+// Where a finished response redirects to, when it does: its Location resolved against the URL
+// asked for. Empty when it is no redirect.
+std::string redirectTarget(CURL* curl) {
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  char* target = nullptr;
+  if (!isRedirect(status) || curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) != CURLE_OK ||
+      target == nullptr) {
+    return {};
+  }
+  return target;
+}
+
+// Performs the transfer, following redirects here rather than in the client: each target is
+// checked against the trusted origins before any connection is made to it (the client's own
+// following would connect first and only then ask), and at most maximumRedirects are followed.
+CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* errorText) {
+  for (long redirects = 0;; ++redirects) {
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK || state.Untrusted) return result;
+    std::string target = redirectTarget(curl);
+    if (target.empty()) return result;
+    if (redirects == maximumRedirects) {
+      snprintf(errorText, CURL_ERROR_SIZE, "Maximum (%ld) redirects followed", maximumRedirects);
+      return CURLE_TOO_MANY_REDIRECTS;
+    }
+    if (core::Status allowed = checkTrustedOrigin(target, trustedUpdateOrigins()); !allowed) {
+      state.Untrusted = allowed.error();
+      return CURLE_ABORTED_BY_CALLBACK;
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());  // the client keeps its own copy
+  }
+}
+
 }  // namespace
 
 core::Status downloadFile(const std::string& url, const std::string& path) {
@@ -115,8 +161,7 @@ core::Status downloadFile(const std::string& url, const std::string& path) {
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maximumRedirects);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, each target checked first
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stallBytes / stallSeconds + 1);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
@@ -131,7 +176,7 @@ core::Status downloadFile(const std::string& url, const std::string& path) {
   curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, checkRequestOrigin);
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, &state);
 
-  const CURLcode result = curl_easy_perform(curl);
+  const CURLcode result = performFollowingTrustedRedirects(curl, state, errorText);
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

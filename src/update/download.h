@@ -16,7 +16,8 @@ inline constexpr std::uint64_t packageSizeLimit = std::uint64_t{256} << 20;  // 
 //
 // The client verifies TLS certificates against the system's trusted roots, takes proxies from
 // the environment (HTTPS_PROXY, https_proxy, http_proxy, NO_PROXY, ...), follows at most 10
-// redirects, each only to one of trustedUpdateOrigins(), gives up connecting after 30 seconds,
+// redirects, each only to one of trustedUpdateOrigins() (checked before anything connects to
+// the target), gives up connecting after 30 seconds,
 // and gives up when less than 1 KiB arrives in 30 seconds; there is no overall time-out. A
 // package larger than packageSizeLimit, declared or sent, fails with "更新包过大：超过 256 MiB".
 //

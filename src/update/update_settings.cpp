@@ -1,7 +1,11 @@
 #include "update/update_settings.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/environment_value.h"
 #include "text/setting_list.h"
+#include "text/white_space.h"
 
 #ifndef MORVANE_DEFAULT_UPDATE_BASE
 #error "MORVANE_DEFAULT_UPDATE_BASE is defined by src/update/CMakeLists.txt"
@@ -27,8 +31,10 @@ const UpdateSettings& processSettings() {
 UpdateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
                             std::string_view builtInBase) {
   UpdateSettings settings;
-  settings.DefaultUpdateBase = std::string(baseValue.empty() ? builtInBase : baseValue);
-  if (originsValue.empty()) {
+  // Blank is unset: the defaults.
+  const bool baseBlank = text::trimUnicodeWhiteSpace(baseValue).empty();
+  settings.DefaultUpdateBase = std::string(baseBlank ? builtInBase : baseValue);
+  if (text::trimUnicodeWhiteSpace(originsValue).empty()) {
     if (auto origin = originOf(settings.DefaultUpdateBase)) {
       settings.TrustedUpdateOrigins.push_back(std::move(*origin));
     }
@@ -38,6 +44,32 @@ UpdateSettings settingsFrom(std::string_view baseValue, std::string_view origins
     if (auto origin = originOf(entry)) settings.TrustedUpdateOrigins.push_back(std::move(*origin));
   }
   return settings;
+}
+
+core::Status checkSettings(std::string_view baseValue, std::string_view originsValue) {
+  const std::string_view base = text::trimUnicodeWhiteSpace(baseValue);
+  if (!base.empty()) {
+    const bool httpScheme = base.starts_with("https://") || base.starts_with("http://");
+    const bool blankInside = std::any_of(base.begin(), base.end(), [](char c) {
+      return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+    });
+    if (!httpScheme || blankInside || base != baseValue || !pluginDownloadURL(base) ||
+        !originOf(base)) {
+      return core::fail(text::settingRefusal(
+          "LOCAL_PLUGIN_UPDATE_BASE", baseValue,
+          "expected an http or https URL with a host and no spaces, e.g. "
+          "https://updates.example.com (a path is kept: https://example.com/plugin)"));
+    }
+  }
+  for (std::string_view entry : text::settingListEntries(originsValue)) {
+    if (text::isSerializedOrigin(entry)) continue;
+    return core::fail(text::settingRefusal(
+        "LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue,
+        "\"" + std::string(entry) + "\" is not an origin; expected comma-separated origins, each "
+        "scheme://host[:port] in lower case with no path or trailing slash, e.g. "
+        "https://updates.example.com,http://127.0.0.1:9000"));
+  }
+  return {};
 }
 
 const std::string& defaultUpdateBase() { return processSettings().DefaultUpdateBase; }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/expected.h"
 #include "update/package_url.h"
 
 namespace update {
@@ -27,6 +28,12 @@ struct UpdateSettings {
 // too (it trusts nothing). A path after an origin is ignored.
 UpdateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
                             std::string_view builtInBase);
+
+// Succeeds when each value is blank (its default) or of its form: the base an http or https URL
+// with a host and no white space (a path is kept), the origins comma-separated origins
+// (text::isSerializedOrigin). Otherwise fails with the line that names the variable, its value
+// and the form expected.
+core::Status checkSettings(std::string_view baseValue, std::string_view originsValue);
 
 // The settings of this process, read once before main; constant afterwards and safe to read
 // from any thread.

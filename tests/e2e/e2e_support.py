@@ -47,7 +47,7 @@ def package(entries):
 
 class UpdateServer:
     """Serves the routes {path: (status, headers, body)} on 127.0.0.1 and records each path asked
-    for; with a certificate it speaks https."""
+    for and counts the connections made to it; with a certificate it speaks https."""
 
     def __init__(self, routes, certificate=None):
         self.routes = routes
@@ -69,7 +69,13 @@ class UpdateServer:
             def log_message(self, *args):
                 pass
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        class Server(http.server.ThreadingHTTPServer):
+            def verify_request(self, request, client_address):
+                server.connections += 1
+                return True
+
+        self.connections = 0  # connections accepted, whether a request came or not
+        self.httpd = Server(("127.0.0.1", 0), Handler)
         self.port = self.httpd.server_address[1]
         scheme = "http"
         if certificate:

@@ -42,11 +42,14 @@ class ServiceProcess:
 
     args: command-line arguments (default: the port). env: extra environment variables; a value
     of None removes the variable. cwd: the working folder of the service. open_file_limits:
-    (soft, hard) limits of open files the service starts with (POSIX).
+    (soft, hard) limits of open files the service starts with (POSIX). port_from_banner: the
+    port is the one the banner names (for a service asked to listen on port 0).
     """
 
-    def __init__(self, args=None, env=None, cwd=None, port=None, open_file_limits=None):
+    def __init__(self, args=None, env=None, cwd=None, port=None, open_file_limits=None,
+                 port_from_banner=False):
         self.port = port or free_port()
+        self.port_from_banner = port_from_banner
         self.args = [str(self.port)] if args is None else args
         self.env = dict(os.environ)
         for key, value in (env or {}).items():
@@ -77,6 +80,9 @@ class ServiceProcess:
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = [self.process.stdout.readline() for _ in range(BANNER_LINES)]
         self.banner = b"".join(lines)
+        if self.port_from_banner:
+            address = lines[0].decode("utf-8", "replace").strip().rsplit(":", 1)
+            self.port = int(address[1]) if len(address) == 2 and address[1].isdigit() else 0
         self.wait_until_listening()
 
     def wait_until_listening(self, timeout=20):

@@ -1,8 +1,12 @@
-"""Who may call: the Host allow-list, the allowed origins, and script-only updates."""
+"""Who may call: the Host allow-list, the allowed origins, script-only updates, and the settings
+that say so, refused at start when they cannot work."""
 
+import os
+import re
+import subprocess
 import unittest
 
-from service_process import ServiceProcess
+from service_process import ServiceProcess, binary_command, free_port
 
 HUB = "https://hub.example"
 
@@ -70,6 +74,41 @@ class CallerTest(unittest.TestCase):
             # Other endpoints stay reachable from an image or a link.
             answer = service.get("/api/health", headers={"Sec-Fetch-Mode": "no-cors"})
             self.assertEqual(answer.status, 200)
+
+
+class SettingsTest(unittest.TestCase):
+    REFUSALS = [  # (variable, value that cannot work)
+        ("LOCAL_PLUGIN_ALLOWED_ORIGINS", HUB + "/"),
+        ("LOCAL_PLUGIN_ALLOWED_ORIGINS", HUB + "/app"),
+        ("LOCAL_PLUGIN_ALLOWED_ORIGINS", "hub.example"),
+        ("LOCAL_PLUGIN_ALLOWED_ORIGINS", HUB + " http://127.0.0.1:3000"),
+        ("LOCAL_PLUGIN_TRUSTED_ORIGINS", "https://updates.example.com/"),
+        ("LOCAL_PLUGIN_TRUSTED_ORIGINS", "updates.example.com"),
+        ("LOCAL_PLUGIN_TRUSTED_ORIGINS", "https://a.example https://b.example"),
+        ("LOCAL_PLUGIN_UPDATE_BASE", "updates.example.com"),
+        ("LOCAL_PLUGIN_UPDATE_BASE", "https://updates.example.com/my plugin"),
+    ]
+
+    def test_a_setting_that_cannot_work_ends_the_service_with_one_line(self):
+        for variable, value in self.REFUSALS:
+            with self.subTest(variable=variable, value=value):
+                env = dict(os.environ)
+                env[variable] = value
+                result = subprocess.run(binary_command() + [str(free_port())], env=env,
+                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")  # it never started
+                line = result.stderr.decode("utf-8")
+                self.assertRegex(line, r"^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} %s=\"%s\": .*expected .+\n$"
+                                 % (variable, re.escape(value)))
+
+    def test_blank_settings_are_the_defaults(self):
+        blank = {"LOCAL_PLUGIN_ALLOWED_ORIGINS": " ", "LOCAL_PLUGIN_TRUSTED_ORIGINS": "\t",
+                 "LOCAL_PLUGIN_UPDATE_BASE": "  "}
+        with ServiceProcess(env=blank) as service:
+            answer = service.get("/api/health", headers={"Origin": "https://other.example"})
+            self.assertEqual(answer.status, 200)
+            self.assertEqual(answer.headers["access-control-allow-origin"], "*")
 
 
 if __name__ == "__main__":

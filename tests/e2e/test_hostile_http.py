@@ -98,11 +98,35 @@ def wellformed_oddities(port):
         ("pre-flight of the server as a whole", b"OPTIONS * HTTP/1.1\r\n" + host +
          b"Origin: https://hub.example\r\nAccess-Control-Request-Method: GET\r\n\r\n", 204),
         ("long target", b"GET /api/nothing?" + b"x" * 8000 + b" HTTP/1.1\r\n" + host + b"\r\n", 404),
-        ("absolute target", b"GET http://127.0.0.1/api/health HTTP/1.1\r\n" + host + b"\r\n", 200),
-        ("unknown method", b"BREW /api/health HTTP/1.1\r\n" + host + b"\r\n", 200),
+        ("absolute target", b"GET http://127.0.0.1:%d/api/health HTTP/1.1\r\n" % port + host + b"\r\n", 200),
         ("foreign Host", b"GET /api/health HTTP/1.1\r\nHost: evil.example\r\n\r\n", 403),
         ("UTF-8 in target", "GET /api/scan?path=/不存在 HTTP/1.1\r\n".encode() + host + b"\r\n", 400),
     ]
+
+
+def methods_and_targets(port):
+    """(method, target, Host header, status): only GET, HEAD and OPTIONS reach an endpoint; an
+    absolute-form target is judged by the host it names, not by its Host header."""
+    local = "127.0.0.1:%d" % port
+    cases = []
+    for method in ("POST", "PUT", "DELETE", "PATCH", "TRACE", "BREW", "get", "options", "Head"):
+        for target in ("/api/update", "/api/scan?path=/", "/api/health", "/nothing", "//api/./health"):
+            cases.append((method, target, local, 405))
+    cases += [
+        ("CONNECT", "evil.example:443", local, 405),
+        ("CONNECT", local, local, 405),
+        ("GET", "/api/health", local, 200),
+        ("HEAD", "/api/health", local, 200),
+        ("OPTIONS", "/api/update", local, 204),
+        ("POST", "/api/health", "evil.example", 403),
+        ("GET", "http://evil.example/api/health", local, 403),
+        ("GET", "http://evil.example:%d/api/health" % port, local, 403),
+        ("GET", "http://evil.example", local, 403),
+        ("GET", "http:///api/health", local, 403),
+        ("GET", "http://%s/api/health" % local, "evil.example", 200),
+        ("GET", "http://localhost:0%d/api/health?x=1" % port, local, 200),
+    ]
+    return cases
 
 
 def exchange(port, payload, chunk=None, delay=0.0):
@@ -166,6 +190,17 @@ class HostileHttpTest(unittest.TestCase):
         for name, payload, status in wellformed_oddities(self.service.port):
             with self.subTest(name):
                 self.assertEqual(status_of(exchange(self.service.port, payload)), status)
+
+        for method, target, host_header, status in methods_and_targets(self.service.port):
+            with self.subTest(method=method, target=target, host=host_header):
+                payload = ("%s %s HTTP/1.1\r\nHost: %s\r\nContent-Length: 0\r\n\r\n" % (
+                    method, target, host_header)).encode()
+                answer = exchange(self.service.port, payload)
+                self.assertEqual(status_of(answer), status, answer[:300])
+                if status == 405:
+                    self.assertIn(b"\r\nAllow: GET, HEAD, OPTIONS\r\n", answer)
+                    self.assertIn(b"\r\nAccess-Control-Allow-Origin: *\r\n", answer)
+                    self.assertTrue(answer.endswith(b'{"error":"Method Not Allowed"}'), answer)
 
         # Pipelining: three requests in one write, three answers in order.
         host = b"Host: 127.0.0.1:%d\r\n" % self.service.port

@@ -115,10 +115,16 @@ class ScanTest(unittest.TestCase):
         self.assertTrue(dangling["chain"].startswith("stat " + os.path.join(folder, "dangling.txt") + ": "),
                         dangling["chain"])
 
-        # A starting folder that is itself a link passes the folder test but yields no rows.
+        # A starting folder that is itself a link is followed, its rows under the path given,
+        # while the links inside it still are not.
+        os.symlink(folder, os.path.join(outside, "back-to-links"))
         link_to_folder = os.path.join(self.root, "link-to-outside")
         os.symlink(outside, link_to_folder)
-        self.assertEqual(self.scan_rows(link_to_folder)["items"], [])
+        rows = self.scan_rows(link_to_folder)
+        self.assertEqual(rows["folder"], link_to_folder)
+        self.assertEqual([row["path"] for row in rows["items"]],
+                         [os.path.join(link_to_folder, "hidden.txt")])
+        self.assertEqual(rows["items"][0]["chain"], self.scan_rows(folder)["items"][-1]["chain"])
 
     def test_fifo_named_txt_does_not_hold_the_scan(self):
         folder = self.folder("fifo", {"a.txt": NOVEL})

@@ -69,6 +69,36 @@ class ScanCallersGoneTest(unittest.TestCase):
         self.assertServiceGoesIdle()
         self.assertEqual(self.service.get("/api/health").status, 200)
 
+    def test_a_caller_that_leaves_after_sending_more_is_noticed(self):
+        # Bytes behind the request (a stray line end, a pipelined request) wait unread while the
+        # scan runs; the caller's close behind them still stops it.
+        for extra in (b"\r\n", b"GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % self.service.port):
+            with self.subTest(extra=extra):
+                started = self.service.processor_seconds()
+                connection = open_scan(self.service.port, self.library)
+                time.sleep(0.2)  # the request is read and the scan runs: the extra stays unread
+                connection.sendall(extra)
+                connection.close()
+                time.sleep(3)
+                # A scan of this library takes more than a second of processor time.
+                self.assertLess(self.service.processor_seconds() - started, 0.6)
+
+    def test_a_pipelined_request_is_not_a_close(self):
+        connection = open_scan(self.service.port, self.library)
+        with connection:
+            connection.sendall(b"GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n"
+                               b"Connection: close\r\n\r\n" % self.service.port)
+            received = b""
+            connection.settimeout(120)
+            while True:
+                data = connection.recv(1 << 20)
+                if not data:
+                    break
+                received += data
+        self.assertTrue(received.startswith(b"HTTP/1.1 200 "), received[:200])
+        self.assertEqual(received.count(b"HTTP/1.1 200 "), 2)
+        self.assertIn(b'"count":5000', received)
+
     def test_health_never_waits_behind_scans(self):
         connections = [open_scan(self.service.port, self.library) for _ in range(6)]
         try:

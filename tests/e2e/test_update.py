@@ -172,6 +172,7 @@ class UpdateTest(unittest.TestCase):
         answer = self.update(self.server.origin + "/elsewhere")
         self.assertFails(answer, "更新包地址不受信任：" + self.stranger.origin)
         self.assertEqual(self.stranger.requests, [])
+        self.assertEqual(self.stranger.connections, 0)  # refused before connecting
         self.assertNothingLeft()
 
     def test_an_untrusted_certificate_fails_the_download(self):

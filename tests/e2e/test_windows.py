@@ -94,7 +94,8 @@ class WindowsServiceTest(unittest.TestCase):
                          "Morvane本地插件已启动：http://127.0.0.1:%d\n"
                          "保持这个窗口打开，然后回到网页点击“检测本地插件”。\n"
                          "当前系统：windows/amd64\n" % port)
-        for method in ("GET", "POST"):
+        self.assertEqual(self.service.request("POST", "/api/health").status, 405)
+        for method in ("GET",):
             answer = self.service.request(method, "/api/health")
             self.assertEqual(answer.status, 200)
             self.assertEqual(answer.body.decode("utf-8"), json.dumps({
@@ -123,7 +124,7 @@ class WindowsServiceTest(unittest.TestCase):
         answer = self.service.get("/api/./health?x=1")
         self.assertEqual(answer.status, 301)
         self.assertEqual(answer.headers["location"], "/api/health?x=1")
-        self.assertNotIn("access-control-allow-origin", answer.headers)
+        self.assertEqual(answer.headers["access-control-allow-origin"], "*")
 
         answer = self.service.request("OPTIONS", "/no/such/path")
         self.assertEqual((answer.status, answer.body), (204, b""))
@@ -149,6 +150,64 @@ class WindowsServiceTest(unittest.TestCase):
         for row in result["items"]:
             self.assertNotEqual(row["genre"], "读取失败", row)
             self.assertTrue(row["chain"], row)
+
+    def test_a_library_that_is_a_link_or_a_junction_is_scanned(self):
+        # The folder the caller names is followed; the link inside it (链接目录) still is not.
+        expected = self.scan(windows_path(self.library)).json()["items"]
+        link = os.path.join(self.root, "库的链接")
+        os.symlink(self.library, link)  # a symbolic link reparse point under Wine
+        roots = [link]
+        # Wine 8.0 makes no junction (its cmd's mklink /J fails to open the new folder, and it
+        # does not support setting a mount point reparse point): then only the link is tried.
+        junction = os.path.join(self.root, "库的交接点")
+        made = subprocess.run(binary_command()[:-1] + ["cmd", "/c", "mklink", "/J",
+                                                       windows_path(junction),
+                                                       windows_path(self.library)],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        if made.returncode == 0 and os.path.isdir(junction):
+            roots.append(junction)
+        for root in roots:
+            with self.subTest(root=root):
+                answer = self.scan(windows_path(root))
+                self.assertEqual(answer.status, 200, answer.body)
+                items = answer.json()["items"]
+                self.assertEqual([row["path"] for row in items],
+                                 [windows_path(root) + row["path"][len(windows_path(self.library)):]
+                                  for row in expected])
+                self.assertEqual([row["chain"] for row in items], [row["chain"] for row in expected])
+
+    def test_a_caller_that_leaves_behind_a_stray_line_end_stops_its_scan(self):
+        # Wine's poll does not report the caller's close behind unread bytes: the service takes
+        # them into its buffer and sees the end of the stream behind them.
+        library = os.path.join(self.root, "大书库")
+        os.makedirs(library)
+        novel = os.path.join(self.root, "大书.txt")
+        with open(novel, "wb") as out:
+            out.write(utf8_novel("他说：离婚吧。三年后，她成了集团的继承人。前夫站在门口。", 8000))
+        for i in range(3000):
+            os.link(novel, os.path.join(library, "%04d.txt" % i))
+        processes = self.service.service_processes()  # cmd's command line names it too
+
+        def processor_seconds():
+            ticks = 0
+            for process in processes:
+                with open("/proc/%d/stat" % process) as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                ticks += int(fields[11]) + int(fields[12])
+            return ticks / os.sysconf("SC_CLK_TCK")
+
+        target = "/api/scan?path=" + urllib.parse.quote(windows_path(library), safe="")
+        started = processor_seconds()
+        self.assertEqual(self.service.get(target).status, 200)
+        whole_scan = processor_seconds() - started
+        started = processor_seconds()
+        with socket.create_connection(("127.0.0.1", self.service.port)) as connection:
+            connection.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (
+                target, self.service.port)).encode())
+            time.sleep(0.3)  # the request is read and the scan runs: the line end stays unread
+            connection.sendall(b"\r\n")
+        time.sleep(max(3, whole_scan * 2))
+        self.assertLess(processor_seconds() - started, whole_scan / 3, whole_scan)
 
     def test_scan_answers_as_the_linux_build_does(self):
         linux = os.environ.get("MORVANE_LINUX_BINARY", "")

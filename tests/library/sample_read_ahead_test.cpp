@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,34 @@ TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
       expectSameSample(samples.next(i), alone);
     }
     EXPECT_EQ(samples.filesBegun(), paths.size());
+  }
+}
+
+// A read that throws (as when memory runs out for a huge sample) on a reader thread or on the
+// scan's own: that file's sample is a read failure, and every other file comes out as usual.
+TEST_F(SampleReadAheadTest, AReadThatThrowsFailsOnlyItsOwnFile) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 12; ++i) paths.push_back(writeFile(std::to_string(i) + ".txt", "第" + std::to_string(i) + "本。"));
+  const std::string& failing = paths[5];
+  auto read = [&](SampleReader& reader, const std::string& path) {
+    if (path == failing) throw std::bad_alloc();
+    (void)reader.read(path);
+  };
+  for (const std::size_t readers : {0u, 1u, 4u}) {
+    SCOPED_TRACE(testing::Message() << readers << " readers");
+    SampleReadAhead samples(paths, {readers, 3}, read);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const SampleReader& sample = samples.next(i);
+      if (paths[i] == failing) {
+        EXPECT_EQ(sample.status().error(), "read " + failing + ": std::bad_alloc");
+        EXPECT_TRUE(sample.normalizedText().empty());
+        EXPECT_TRUE(sample.titleText().empty());
+      } else {
+        SampleReader alone;
+        (void)alone.read(paths[i]);
+        expectSameSample(sample, alone);
+      }
+    }
   }
 }
 

@@ -35,7 +35,7 @@ class RequestAnswerTest : public ::testing::Test {
     request.Method = std::move(method);
     request.Path = std::move(path);
     request.Headers = std::move(headers);
-    return answerRequest(request, router_, CallerPolicy("8766", originPolicyFrom(origins)));
+    return answerRequest(request, router_, CallerPolicy(8766, originPolicyFrom(origins)));
   }
 
   Router router_;
@@ -65,8 +65,8 @@ TEST_F(RequestAnswerTest, WhoIsRefusedAndWhatIsAnsweredWithoutTheEndpoint) {
   const answerCase cases[] = {
       {"foreign Host, before the redirect", "GET", "//api/health", {{"Host", "evil.example:8766"}},
        "*", 403, false},
-      {"unclean path", "GET", "/api/./health", {}, "*", 301, false},
-      {"undecodable path", "GET", "/api/%zz", {}, "*", 400, false},
+      {"unclean path", "GET", "/api/./health", {}, "*", 301, true},
+      {"undecodable path", "GET", "/api/%zz", {}, "*", 400, true},
       {"unlisted origin", "GET", "/api/health", {{"Origin", "https://evil.example"}},
        "https://hub.example", 403, false},
       {"pre-flight", "OPTIONS", "/api/update", {{"Sec-Fetch-Mode", "no-cors"}}, "*", 204, true},
@@ -83,8 +83,31 @@ TEST_F(RequestAnswerTest, WhoIsRefusedAndWhatIsAnsweredWithoutTheEndpoint) {
   }
   EXPECT_TRUE(reached_.empty());
 
-  // "options" is not a pre-flight: the endpoint answers it.
-  EXPECT_EQ(answer("options", "/api/health").answer()->Body, "/api/health");
+}
+
+TEST_F(RequestAnswerTest, OnlyGetHeadAndOptionsReachTheEndpoints) {
+  // Method names are case-sensitive: "options" is not a pre-flight and "get" is not GET.
+  for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "CONNECT", "TRACE", "BREW", "get",
+                             "options", "Get"}) {
+    for (const char* path : {"/api/update", "/api/health", "/nothing", "//api/./update"}) {
+      SCOPED_TRACE(std::string(method) + " " + path);
+      const Outcome outcome = answer(method, path);
+      ASSERT_TRUE(outcome.answer());
+      EXPECT_EQ(outcome.answer()->Status, 405);
+      EXPECT_EQ(*outcome.answer()->header("Allow"), "GET, HEAD, OPTIONS");
+      EXPECT_EQ(*outcome.answer()->header("Access-Control-Allow-Origin"), "*");
+      EXPECT_EQ(outcome.answer()->Body, "{\"error\":\"Method Not Allowed\"}");
+    }
+  }
+  EXPECT_TRUE(reached_.empty());
+  // A foreign Host or an unlisted page is refused as such whatever the method.
+  EXPECT_EQ(answer("POST", "/api/update", {{"Host", "evil.example:8766"}}).answer()->Status, 403);
+  EXPECT_EQ(answer("POST", "/api/update", {{"Origin", "https://evil.example"}},
+                   "https://hub.example").answer()->Status,
+            403);
+  EXPECT_EQ(answer("HEAD", "/api/health").answer()->Body, "/api/health");
+  EXPECT_EQ(answer("GET", "/api/health").answer()->Body, "/api/health");
+  EXPECT_EQ(answer("OPTIONS", "/api/health").answer()->Status, 204);
 }
 
 TEST_F(RequestAnswerTest, AListedOriginGetsItselfBackWithVary) {
@@ -108,8 +131,8 @@ TEST_F(RequestAnswerTest, AnEndpointsOutcomePassesThrough) {
     return Outcome::answerThenEndProcess(Response{});
   });
   const Outcome handedOver =
-      answerRequest(Request{"GET", "/api/update", "", {}, {}}, updating,
-                    CallerPolicy("8766", originPolicyFrom("*")));
+      answerRequest(Request{"GET", "/api/update", "", {}, {}, {}}, updating,
+                    CallerPolicy(8766, originPolicyFrom("*")));
   EXPECT_TRUE(handedOver.endsProcess());
   EXPECT_EQ(*handedOver.answer()->header("Access-Control-Allow-Origin"), "*");
 }

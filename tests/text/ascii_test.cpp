@@ -36,5 +36,28 @@ TEST(SettingListTest, EntriesTrimmedOfUnicodeWhiteSpaceEmptyOnesSkipped) {
             Entries{"https://hub.example"});
 }
 
+TEST(SettingListTest, OriginsAsABrowserWritesThem) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://hub.example", true},      {"http://127.0.0.1:3000", true},
+      {"http://[::1]:8080", true},        {"https://a-b.example.com:65535", true},
+      {"https://hub.example/", false},    {"https://hub.example/app", false},
+      {"hub.example", false},             {"//hub.example", false},
+      {"ftp://hub.example", false},       {"HTTPS://hub.example", false},
+      {"https://Hub.example", false},     {"https://hub.example:", false},
+      {"https://hub.example:0", false},   {"https://hub.example:080", false},
+      {"https://hub.example:65536", false}, {"https://user@hub.example", false},
+      {"https://hub.example?x", false},   {"https://hub.example#x", false},
+      {"https://hub example", false},     {"https://", false},
+      {"https://[::1", false},            {"https://[]", false},
+      {"https://[::1]x", false},          {"null", false},
+      {"*", false},                       {"", false},
+  };
+  for (const auto& [text, origin] : cases) EXPECT_EQ(isSerializedOrigin(text), origin) << text;
+}
+
+TEST(SettingListTest, ARefusalIsOneLineNamingTheVariableAndTheValue) {
+  EXPECT_EQ(settingRefusal("NAME", "a\nb\x7F", "why"), "NAME=\"a\\x0Ab\\x7F\": why");
+}
+
 }  // namespace
 }  // namespace text

@@ -31,5 +31,43 @@ TEST(UpdateSettingsTest, EnvironmentOverridesEach) {
                                       "https://mirror.example.org:443"}));
 }
 
+TEST(UpdateSettingsTest, BlankIsTheDefault) {
+  const UpdateSettings settings = settingsFrom(" \t", "  ", "https://updates.example.com");
+  EXPECT_EQ(settings.DefaultUpdateBase, "https://updates.example.com");
+  EXPECT_EQ(originTexts(settings), std::vector<std::string>{"https://updates.example.com:443"});
+  EXPECT_TRUE(checkSettings("", ""));
+  EXPECT_TRUE(checkSettings(" ", "\t"));
+}
+
+TEST(UpdateSettingsTest, ValuesThatCannotWorkAreRefusedWithTheirVariable) {
+  const char* goodBases[] = {"https://updates.example.com", "http://127.0.0.1:9000/plugin/",
+                             "https://mirror.example.org/a%20b"};
+  for (const char* base : goodBases) EXPECT_TRUE(checkSettings(base, "")) << base;
+  EXPECT_TRUE(checkSettings("", "https://updates.example.com, http://127.0.0.1:9000"));
+
+  const char* badBases[] = {"updates.example.com", "ftp://updates.example.com", "https://",
+                            "https://updates.example.com/a b", " https://updates.example.com",
+                            "https://a.example https://b.example"};
+  for (const char* base : badBases) {
+    const core::Status refused = checkSettings(base, "");
+    ASSERT_FALSE(refused) << base;
+    EXPECT_TRUE(refused.error().starts_with("LOCAL_PLUGIN_UPDATE_BASE=\"" + std::string(base) + "\": "))
+        << refused.error();
+  }
+  const char* badOrigins[] = {"https://updates.example.com/", "updates.example.com",
+                              "https://a.example https://b.example", "https://a.example/downloads"};
+  for (const char* origins : badOrigins) {
+    const core::Status refused = checkSettings("", origins);
+    ASSERT_FALSE(refused) << origins;
+    EXPECT_TRUE(refused.error().starts_with("LOCAL_PLUGIN_TRUSTED_ORIGINS=\"" + std::string(origins) + "\": "))
+        << refused.error();
+  }
+  EXPECT_EQ(checkSettings("", "https://ok.example,https://bad.example/").error(),
+            "LOCAL_PLUGIN_TRUSTED_ORIGINS=\"https://ok.example,https://bad.example/\": "
+            "\"https://bad.example/\" is not an origin; expected comma-separated origins, each "
+            "scheme://host[:port] in lower case with no path or trailing slash, e.g. "
+            "https://updates.example.com,http://127.0.0.1:9000");
+}
+
 }  // namespace
 }  // namespace update
