@@ -1,6 +1,8 @@
 // Entry point: choose the port, build the router and the caller policy, print the banner, serve
 // until the listener fails.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/build_identity.h"
 #include "platform/environment_value.h"
@@ -23,8 +25,10 @@
 int main(int argc, char** argv) {
   platform::keepRunningOnFailedWrites();
   platform::raiseOpenFileLimit();
-  const std::string port = service::choosePort(platform::programArguments(argc, argv),
-                                               platform::environmentValue("LOCAL_PLUGIN_PORT"));
+  std::vector<std::string> arguments = platform::programArguments(argc, argv);
+  const std::string port =
+      service::choosePort(arguments, platform::environmentValue("LOCAL_PLUGIN_PORT"));
+  update::setServiceArguments(std::move(arguments));
 
   service::Router router;
   router.handle("/api/health", service::healthHandler);

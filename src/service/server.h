@@ -5,7 +5,9 @@
 // above). A connection whose request head is not complete within 30 s, whose body stalls for
 // 30 s, or that stays idle for 120 s between keep-alive requests is closed; a running handler is
 // never cut. A handler that throws ends only its own connection, with one line on standard
-// error; the service goes on.
+// error; the service goes on. An outcome that ends the process (a finished update) starts a
+// drain: the listener is closed, no further request is served, and once the requests already
+// running have been answered (at most processEndDrainLimit) the process ends with status 0.
 #pragma once
 
 #include <chrono>
@@ -21,6 +23,7 @@ inline constexpr size_t requestHeaderLimit = 1 << 20;
 inline constexpr std::chrono::seconds requestHeadTimeLimit{30};
 inline constexpr std::chrono::seconds requestBodyStallLimit{30};
 inline constexpr std::chrono::seconds connectionIdleLimit{120};
+inline constexpr std::chrono::seconds processEndDrainLimit{60};
 
 // What the server asks for each request: the outcome to frame and write (answerRequest).
 using RequestHandler = std::function<Outcome(const Request&)>;

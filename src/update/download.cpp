@@ -7,8 +7,10 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/certificate_bundle.h"
+#include "platform/environment_value.h"
 #include "platform/output_file.h"
 #include "update/package_url.h"
 #include "update/update_settings.h"
@@ -26,6 +28,14 @@ constexpr long connectTimeoutSeconds = 30;
 // temporary folder for ever, and the page would never get an answer.
 constexpr long stallBytes = 1024;
 constexpr long stallSeconds = 30;
+
+long downloadSeconds() {
+#ifdef MORVANE_TEST_TIME_LIMITS
+  const std::string shortened = platform::environmentValue("MORVANE_TEST_DOWNLOAD_SECONDS");
+  if (!shortened.empty()) return std::stol(shortened);
+#endif
+  return static_cast<long>(downloadTimeLimit.count());
+}
 
 struct EasyCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -120,6 +130,8 @@ core::Status downloadFile(const std::string& url, const std::string& path) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stallBytes / stallSeconds + 1);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+  // A trickle just above the stall floor would otherwise hold the update (and its lock) for weeks.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, downloadSeconds());
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(packageSizeLimit));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // requests run on many threads
   if (const auto& bundle = platform::systemCertificateBundle()) {  // none built into the package

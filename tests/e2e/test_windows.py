@@ -279,8 +279,9 @@ class WindowsUpdateTest(unittest.TestCase):
                 (self.FOLDER + "data/extra/added.txt", b"added"),
             ]),
             "/held/downloads/morvane-local-plugin-windows.zip": windows_package([
-                (self.FOLDER + "holder.exe", b"new holder"),
+                (self.FOLDER + "a-added.txt", b"added"),
                 (self.FOLDER + "data/settings.txt", b"new"),
+                (self.FOLDER + "holder.exe", b"new holder"),
             ]),
             "/slip/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER + "app.txt", b"ok"), ("..\\evil.txt", b"evil")]),
@@ -320,13 +321,19 @@ class WindowsUpdateTest(unittest.TestCase):
         self.assertEqual(answer.json(), {"message": "Windows 插件正在后台更新并重启。", "ok": True,
                                          "updated": True, "version": VERSION})
 
-    def assertRestarted(self, outcome, timeout):
-        """The script's line in update.log, the start script run, the new service answering
-        from the plugin folder, and nothing of the update left in the temporary folder."""
+    def assertRestarted(self, timeout, *outcomes):
+        """The script's lines in update.log, the start script run, the new service answering
+        from the plugin folder, and nothing of the update left in the temporary folder or
+        beside the plugin."""
         log = wait_for_file(os.path.join(self.plugin, "update.log"), timeout)
         self.assertIsNotNone(log, "the restart script wrote no update.log line")
+        time.sleep(1)  # a failure's second line
+        with open(os.path.join(self.plugin, "update.log")) as whole:
+            log = whole.read()
         # After cmd's own %date% %time%, whose form follows the system's locale.
-        self.assertRegex(log, r"^\S.* update: %s\r?\n$" % outcome)
+        self.assertRegex(log, "^" + "".join(r"\S.* update: %s\r?\n" % o for o in outcomes) + "$")
+        for name in ("morvane-update-new", "morvane-update-old"):
+            self.assertFalse(os.path.exists(os.path.join(self.plugin, name)), name)
         health = None
         deadline = time.monotonic() + 60
         while health is None and time.monotonic() < deadline:
@@ -350,10 +357,12 @@ class WindowsUpdateTest(unittest.TestCase):
         self.assertEqual(self.service.get("/api/health").status, 200)
 
     def test_the_package_is_copied_over_the_plugin_folder_and_started(self):
+        # A read-only file of an earlier package is replaced like any other.
+        os.chmod(os.path.join(self.plugin, "data", "settings.txt"), 0o444)
         self.start_plugin()
         self.assertHandedOver(self.update("/app"))
         self.assertEqual(self.service.process.wait(timeout=30), 0)
-        self.assertRestarted(COPIED, timeout=60)
+        self.assertRestarted(60, COPIED)
         self.assertEqual(self.read("data/settings.txt"), b"new")
         self.assertEqual(self.read("data/extra/added.txt"), b"added")
         self.assertEqual(self.read("notes.txt"), b"the user's own file")
@@ -371,7 +380,11 @@ class WindowsUpdateTest(unittest.TestCase):
 
         self.assertHandedOver(self.update("/held"))
         self.assertEqual(self.service.process.wait(timeout=30), 0)
-        self.assertRestarted(COPY_FAILED, timeout=120)
+        self.assertRestarted(120, COPY_FAILED,
+                             "the old version stays in place: a file could not be replaced .*")
+        # All or nothing: the files before the held one are back as they were.
+        self.assertEqual(self.read("data/settings.txt"), b"old")
+        self.assertFalse(os.path.exists(os.path.join(self.plugin, "a-added.txt")))
 
 
 if __name__ == "__main__":
