@@ -18,6 +18,7 @@ constexpr const char* copiedOutcome = "new files copied (try ";
 const std::string failedOutcome =
     std::string("copying the new files failed ") + copyAttempts + " times, starting the plugin anyway";
 constexpr const char* keptOutcome = "the old version stays in place: ";
+constexpr const char* recoveredOutcome = "the old files of an update that was cut off were put back";
 constexpr const char* strandedOutcome = "the old version could not be put back whole; its files are in ";
 
 std::string crlfLines(std::initializer_list<std::string_view> lines) {
@@ -74,6 +75,13 @@ std::string windowsRestartScript() {
       std::string("set \"stage=!MORVANE_UPDATE_TARGET!\\") + stagingFolderName + "\"",
       std::string("set \"backup=!MORVANE_UPDATE_TARGET!\\") + backupFolderName + "\"",
       "set stranded=",
+      // A backup left behind means that an update was cut off (the machine stopped) while it
+      // put files in place or back: the old files go back before anything else.
+      "set recovered=",
+      "if exist \"!backup!\\\" call :restore \"\"",
+      std::string("if exist \"!backup!\\\" if errorlevel 1 (set \"reason=") + strandedOutcome +
+          backupFolderName + "\" & set stranded=1 & goto failed)",
+      "if exist \"!backup!\\\" (set recovered=1 & rmdir /s /q \"!backup!\" >nul 2>nul)",
       "set /a tries=1",
       ":retry",
       "call :attempt",
@@ -91,6 +99,7 @@ std::string windowsRestartScript() {
       ":failed",
       std::string("set outcome=") + failedOutcome,
       ":finish",
+      std::string("if defined recovered ") + log + recoveredOutcome,
       log + "!outcome!",
       std::string("if defined reason ") + log + "!reason!",
       "rmdir /s /q \"!MORVANE_UPDATE_FOLDER!\" >nul 2>nul",
@@ -110,7 +119,9 @@ std::string windowsRestartScript() {
       std::string("if errorlevel 1 (set \"reason=") + keptOutcome +
           "the folder for the replaced files could not be made\" & call :clear & exit /b 1)",
       "call :place \"\"",
-      "if not errorlevel 1 (call :clear & exit /b 0)",
+      // Renamed first: a backup found by a later update always means an unfinished one.
+      std::string("if not errorlevel 1 (move \"!backup!\" \"!MORVANE_UPDATE_TARGET!\\") + retiredFolderName +
+          "\" >nul 2>nul & call :clear & exit /b 0)",
       std::string("set \"reason=") + keptOutcome + "a file could not be replaced (is it in use?)\"",
       "call :unplace \"\"",
       "call :restore \"\"",
@@ -120,6 +131,9 @@ std::string windowsRestartScript() {
       "",
       ":clear",
       "if exist \"!stage!\\\" rmdir /s /q \"!stage!\" >nul 2>nul",
+      std::string("set \"retired=!MORVANE_UPDATE_TARGET!\\") + retiredFolderName + "\"",
+      "if exist \"!retired!\\\" attrib -r -h -s \"!retired!\\*\" /s /d >nul 2>nul",
+      "if exist \"!retired!\\\" rmdir /s /q \"!retired!\" >nul 2>nul",
       "if exist \"!backup!\\\" attrib -r -h -s \"!backup!\\*\" /s /d >nul 2>nul",
       "if exist \"!backup!\\\" rmdir /s /q \"!backup!\" >nul 2>nul",
       "exit /b 0",
@@ -227,6 +241,7 @@ std::string posixRestartScript(const RestartHandOver& handOver) {
   text += "update=" + shellQuote(handOver.UpdateFolder) + "\n";
   text += std::string("stage=\"$target/") + stagingFolderName + "\"\n";
   text += std::string("backup=\"$target/") + backupFolderName + "\"\n";
+  text += std::string("retired=\"$target/") + retiredFolderName + "\"\n";
   text += std::string("log=\"$target/") + updateLogName + "\"\n";
   // The walks below visit every name in a folder, dot files included, and take nothing from
   // the names but the names: "$1" is the folder below the stage (empty, or ending in "/").
@@ -286,14 +301,17 @@ restore() {
 }
 # One try; its error messages go to "$update/errors", the last of them into the log.
 attempt() {
-  rm -rf "$stage" "$backup" || return 1
+  rm -rf "$stage" "$backup" "$retired" || return 1
   if ! cp -R "$package/." "$stage"; then
     rm -rf "$stage"
     return 1
   fi
   mkdir "$backup" || return 1
   if place ""; then
-    rm -rf "$stage" "$backup"
+    # Renamed first: a backup found by a later update always means an unfinished one.
+    rm -rf "$stage"
+    mv -f "$backup" "$retired" 2>/dev/null
+    rm -rf "$retired" "$backup"
     return 0
   fi
   unplace ""
@@ -312,8 +330,14 @@ attempt() {
   text += "done\n";
   text += std::string("outcome='") + failedOutcome + "'\n";
   text += "stranded=\n";
+  // A backup left behind means that an update was cut off (the machine stopped) while it put
+  // files in place or back: the old files go back before anything else.
+  text += "recovered=\n";
+  text += "if [ -d \"$backup\" ]; then\n";
+  text += "  if restore \"\" 2>\"$update/errors\"; then rm -rf \"$backup\"; recovered=1; else stranded=1; fi\n";
+  text += "fi\n";
   text += "tries=1\n";
-  text += "while :; do\n";
+  text += "while [ -z \"$stranded\" ]; do\n";
   text += "  if attempt 2>\"$update/errors\"; then\n";
   text += std::string("    outcome=\"") + copiedOutcome + "$tries)\"\n";
   text += "    break\n";
@@ -323,6 +347,7 @@ attempt() {
   text += "  tries=$((tries + 1))\n";
   text += "done\n";
   text += "now=$(date '+%Y/%m/%d %H:%M:%S')\n";
+  text += std::string("[ -z \"$recovered\" ] || echo \"$now update: ") + recoveredOutcome + "\" >>\"$log\"\n";
   text += "echo \"$now update: $outcome\" >>\"$log\"\n";
   text += "case $outcome in\n";
   text += "  new*) ;;\n";

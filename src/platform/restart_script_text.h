@@ -12,7 +12,9 @@
 // disk while staging, a file in use or otherwise immovable), the new files already in place are
 // removed and the backed-up ones renamed back, so the folder holds the old version whole; the
 // whole attempt is tried again, five times in all. Files of the program's folder that the
-// package does not hold (the user's own, update.log) are never touched.
+// package does not hold (the user's own, update.log) are never touched. A backup found when the
+// script begins is that of an update cut off half-way (the machine stopped): its files are put
+// back first, so the old version is whole again, though new files that it had added stay.
 // Tested by tests/platform/restart_script_text_test.cpp, tests/update/restart_posix_test.cpp and
 // tests/e2e/test_update.py.
 #pragma once
@@ -44,6 +46,9 @@ inline constexpr const char* updateLogName = "update.log";
 // putting the old files back failed: then the backup keeps what could not be put back.
 inline constexpr const char* stagingFolderName = "morvane-update-new";
 inline constexpr const char* backupFolderName = "morvane-update-old";
+// The backup once every new file is in place, renamed so that it is never taken for the backup
+// of an update that was cut off, then removed.
+inline constexpr const char* retiredFolderName = "morvane-update-done";
 
 // The Windows batch script: ASCII only and the same for every update. It holds no path: cmd
 // reads a batch file in the console's code page, which garbles Chinese names, and expands "%" in

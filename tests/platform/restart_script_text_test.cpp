@@ -66,6 +66,8 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
       ":copy\r\nendlocal\r\n",
       "set \"stage=!MORVANE_UPDATE_TARGET!\\morvane-update-new\"\r\n",
       "set \"backup=!MORVANE_UPDATE_TARGET!\\morvane-update-old\"\r\n",
+      // The backup of an update that was cut off is put back before the first try.
+      "if exist \"!backup!\\\" call :restore \"\"\r\n",
       "call :attempt\r\nif not errorlevel 1 goto copied\r\nif defined stranded goto failed\r\n",
       ">>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !outcome!\r\n",
       "if defined reason >>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !reason!\r\n",
@@ -74,7 +76,8 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
       "del \"!MORVANE_UPDATE_SCRIPT!\" >nul 2>nul & exit\r\n",
       // Staged beside the plugin first: nothing of the old version is touched if that fails.
       ":attempt\r\ncall :clear\r\nxcopy /E /I /Y /H /Q \"!MORVANE_UPDATE_PACKAGE!\" \"!stage!\" >nul 2>nul\r\n",
-      "call :place \"\"\r\nif not errorlevel 1 (call :clear & exit /b 0)\r\n",
+      "call :place \"\"\r\nif not errorlevel 1 (move \"!backup!\" "
+      "\"!MORVANE_UPDATE_TARGET!\\morvane-update-done\" >nul 2>nul & call :clear & exit /b 0)\r\n",
       "call :unplace \"\"\r\ncall :restore \"\"\r\n",
       // A read-only old file loses the attribute before it is moved aside.
       "attrib -r \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul\r\n"

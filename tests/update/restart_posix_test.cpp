@@ -53,6 +53,16 @@ class RestartTest : public testing::UpdateFolderTest {
     startedCommands.clear();
     startResult = {};
   }
+
+  // The text of the file once the start script has written it, or "" after 20 s.
+  static std::string waitForFile(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!exists(path) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the echo finish
+    return exists(path) ? readFile(path) : std::string();
+  }
 };
 
 TEST_F(RestartTest, WritesTheScriptIntoTheUpdateDirectoryAndStartsItWithTheServicesId) {
@@ -109,13 +119,7 @@ TEST_F(RestartTest, TheScriptPutsThePackageIntoTheProgramFolderThenStartsItsStar
   std::filesystem::current_path(previous);
   ASSERT_TRUE(message.ok()) << message.error();
 
-  const std::string marker = work + "/started.txt";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!exists(marker) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the echo finish
-  EXPECT_EQ(readFile(marker), "started in " + work + " with [ 9000] [it's $(id)]\n");
+  EXPECT_EQ(waitForFile(work + "/started.txt"), "started in " + work + " with [ 9000] [it's $(id)]\n");
   EXPECT_EQ(readFile(work + "/new.txt"), "new");
   EXPECT_EQ(readFile(work + "/.hidden"), "hidden");
   EXPECT_EQ(readFile(work + "/sub/deep.txt"), "replaced");
@@ -130,6 +134,36 @@ TEST_F(RestartTest, TheScriptPutsThePackageIntoTheProgramFolderThenStartsItsStar
   EXPECT_THAT(readFile(work + "/update.log"),
               ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
                                       "update: new files copied \\(try 1\\)\n"));
+}
+
+// An update cut off while it put files in place (the machine stopped) left its backup: the next
+// one puts those old files back first, then goes on as usual.
+TEST_F(RestartTest, TheBackupOfAnUpdateThatWasCutOffIsPutBackFirst) {
+  const std::string update = pathOf("update");
+  const std::string package = update + "/package";
+  const std::string program = pathOf("program");
+  std::filesystem::create_directories(package);
+  std::filesystem::create_directories(program + "/data");
+  std::filesystem::create_directories(program + "/morvane-update-old/data");
+  writeFile("update/package/start-linux.sh", "echo started > started.txt\n");
+  writeFile("program/data/settings.txt", "half-way new");
+  writeFile("program/morvane-update-old/data/settings.txt", "old");
+  writeFile("program/morvane-update-new", "a staged file left behind");
+
+  const std::string previous = std::filesystem::current_path().string();
+  std::filesystem::current_path(program);
+  auto message = scheduleWindowsUpdate(package, program, {}, update, startAfterTheServiceEnded);
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(message.ok()) << message.error();
+
+  EXPECT_EQ(waitForFile(program + "/started.txt"), "started\n");
+  EXPECT_EQ(readFile(program + "/data/settings.txt"), "old");
+  EXPECT_FALSE(exists(program + "/morvane-update-old"));
+  EXPECT_FALSE(exists(program + "/morvane-update-new"));
+  const std::string time = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} update: ";
+  EXPECT_THAT(readFile(program + "/update.log"),
+              ::testing::MatchesRegex(time + "the old files of an update that was cut off were put back\n" +
+                                      time + "new files copied \\(try 1\\)\n"));
 }
 
 }  // namespace
