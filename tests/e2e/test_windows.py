@@ -288,17 +288,20 @@ class WindowsUpdateTest(unittest.TestCase):
         }.items()})
         self.addCleanup(self.server.stop)
 
-    def start_plugin(self):
+    def start_plugin(self, port_argument=False):
         """The plugin started by its start script from its folder, its port in LOCAL_PLUGIN_PORT
-        as the restarted one will have it."""
+        or, with port_argument, as the start script's argument; the restarted one gets it the
+        same way."""
         temporary = windows_path(self.temporary)
         port = free_port()
+        env = {"LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin, "LOCAL_PLUGIN_PORT": str(port)}
+        if port_argument:
+            env["LOCAL_PLUGIN_PORT"] = None
         self.service = WindowsService(
             windows_env={"USERPROFILE": windows_path(self.profile), "TEMP": temporary,
                          "TMP": temporary},
-            env={"LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin,
-                 "LOCAL_PLUGIN_PORT": str(port)},
-            cwd=self.plugin, args=[], port=port, start_script="start-windows.bat")
+            env=env, cwd=self.plugin, args=[str(port)] if port_argument else [], port=port,
+            start_script="start-windows.bat")
         self.service.start()
         self.addCleanup(self.service.stop)
         # The restarted service: found by its port, whoever started it.
@@ -359,7 +362,7 @@ class WindowsUpdateTest(unittest.TestCase):
     def test_the_package_is_copied_over_the_plugin_folder_and_started(self):
         # A read-only file of an earlier package is replaced like any other.
         os.chmod(os.path.join(self.plugin, "data", "settings.txt"), 0o444)
-        self.start_plugin()
+        self.start_plugin(port_argument=True)
         self.assertHandedOver(self.update("/app"))
         self.assertEqual(self.service.process.wait(timeout=30), 0)
         self.assertRestarted(60, COPIED)
