@@ -281,7 +281,7 @@ class WindowsUpdateTest(unittest.TestCase):
             "/held/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER + "a-added.txt", b"added"),
                 (self.FOLDER + "data/settings.txt", b"new"),
-                (self.FOLDER + "holder.exe", b"new holder"),
+                (self.FOLDER + "held.txt", b"new"),
             ]),
             "/slip/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER + "app.txt", b"ok"), ("..\\evil.txt", b"evil")]),
@@ -370,16 +370,20 @@ class WindowsUpdateTest(unittest.TestCase):
         self.assertEqual(self.read("data/extra/added.txt"), b"added")
         self.assertEqual(self.read("notes.txt"), b"the user's own file")
 
-    def test_a_copy_that_fails_is_logged_and_the_start_script_still_runs(self):
-        # A second program running from the plugin folder: Windows does not let a running
-        # program be overwritten, so every copy fails.
-        shutil.copy(binary_command()[-1], os.path.join(self.plugin, "holder.exe"))
-        holder = WindowsService(cwd=self.plugin, start_script="holder.exe")
-        holder.start()
-        self.addCleanup(holder.stop)
+    def test_a_file_held_open_puts_the_old_version_back_and_the_start_script_still_runs(self):
+        # A file that another program holds open (cmd's output redirection, which does not
+        # share deletion) cannot be renamed on Windows, past every try.
+        runner = binary_command()[:-1]
+        holder = subprocess.Popen(runner + ["cmd", "/c", "ping -n 300 127.0.0.1 >held.txt"],
+                                  cwd=self.plugin, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.wait)
+        self.addCleanup(lambda: kill_processes(unix_processes_running("ping", "300")))
+        self.addCleanup(holder.kill)
+        deadline = time.monotonic() + 30
+        while not os.path.exists(os.path.join(self.plugin, "held.txt")) and time.monotonic() < deadline:
+            time.sleep(0.1)
         self.start_plugin()
-        self.addCleanup(lambda: kill_processes(unix_processes_running("holder.exe",
-                                                                      str(holder.port))))
 
         self.assertHandedOver(self.update("/held"))
         self.assertEqual(self.service.process.wait(timeout=30), 0)
