@@ -52,9 +52,9 @@ std::string windowsRestartScript() {
       "rem   MORVANE_UPDATE_FOLDER     the update's temporary folder, removed",
       "rem   MORVANE_UPDATE_SCRIPT     this script, removed last",
       "setlocal EnableDelayedExpansion",
-      // While it waits, the temporary folder is the update's own, removed at the end: Wine's cmd
-      // leaves the output of every "for /f" command behind in a file there. endlocal gives the
-      // start script the user's own temporary folder back.
+      // Until the log is written, the temporary folder is the update's own, removed at the end:
+      // Wine's cmd leaves the output of every "for /f" command behind in a file there. endlocal
+      // gives the start script the user's own temporary folder back.
       "setlocal",
       "set \"TEMP=!MORVANE_UPDATE_FOLDER!\"",
       "set \"TMP=!MORVANE_UPDATE_FOLDER!\"",
@@ -71,17 +71,17 @@ std::string windowsRestartScript() {
       "set /a waited+=1",
       "goto wait",
       ":copy",
-      "endlocal",
       std::string("set \"stage=!MORVANE_UPDATE_TARGET!\\") + stagingFolderName + "\"",
       std::string("set \"backup=!MORVANE_UPDATE_TARGET!\\") + backupFolderName + "\"",
       "set stranded=",
       // A backup left behind means that an update was cut off (the machine stopped) while it
       // put files in place or back: the old files go back before anything else.
       "set recovered=",
-      "if exist \"!backup!\\\" call :restore \"\"",
-      std::string("if exist \"!backup!\\\" if errorlevel 1 (set \"reason=") + strandedOutcome +
+      "set unrestored=",
+      "if exist \"!backup!\\*\" call :restore \"\"",
+      std::string("if defined unrestored (set \"reason=") + strandedOutcome +
           backupFolderName + "\" & set stranded=1 & goto failed)",
-      "if exist \"!backup!\\\" (set recovered=1 & rmdir /s /q \"!backup!\" >nul 2>nul)",
+      "if exist \"!backup!\\*\" (set recovered=1 & rmdir /s /q \"!backup!\" >nul 2>nul)",
       "set /a tries=1",
       ":retry",
       "call :attempt",
@@ -102,6 +102,7 @@ std::string windowsRestartScript() {
       std::string("if defined recovered ") + log + recoveredOutcome,
       log + "!outcome!",
       std::string("if defined reason ") + log + "!reason!",
+      "endlocal",
       "rmdir /s /q \"!MORVANE_UPDATE_FOLDER!\" >nul 2>nul",
       "cd /d \"!MORVANE_UPDATE_TARGET!\"",
       "start \"\" \"!MORVANE_UPDATE_START!\" !MORVANE_UPDATE_ARGUMENTS!",
@@ -116,74 +117,94 @@ std::string windowsRestartScript() {
       std::string("if errorlevel 1 (set \"reason=") + keptOutcome +
           "the new files could not be copied beside it (is the disk full?)\" & call :clear & exit /b 1)",
       "mkdir \"!backup!\" >nul 2>nul",
-      std::string("if errorlevel 1 (set \"reason=") + keptOutcome +
+      std::string("if not exist \"!backup!\\*\" (set \"reason=") + keptOutcome +
           "the folder for the replaced files could not be made\" & call :clear & exit /b 1)",
+      "set failed=",
       "call :place \"\"",
       // Renamed first: a backup found by a later update always means an unfinished one.
-      std::string("if not errorlevel 1 (move \"!backup!\" \"!MORVANE_UPDATE_TARGET!\\") + retiredFolderName +
+      std::string("if not defined failed (move \"!backup!\" \"!MORVANE_UPDATE_TARGET!\\") + retiredFolderName +
           "\" >nul 2>nul & call :clear & exit /b 0)",
       std::string("set \"reason=") + keptOutcome + "a file could not be replaced (is it in use?)\"",
       "call :unplace \"\"",
+      "set unrestored=",
       "call :restore \"\"",
-      std::string("if errorlevel 1 (set \"reason=") + strandedOutcome + backupFolderName + "\" & set stranded=1 & exit /b 1)",
+      std::string("if defined unrestored (set \"reason=") + strandedOutcome + backupFolderName + "\" & set stranded=1 & exit /b 1)",
       "call :clear",
       "exit /b 1",
       "",
       ":clear",
-      "if exist \"!stage!\\\" rmdir /s /q \"!stage!\" >nul 2>nul",
+      "if exist \"!stage!\\*\" rmdir /s /q \"!stage!\" >nul 2>nul",
       std::string("set \"retired=!MORVANE_UPDATE_TARGET!\\") + retiredFolderName + "\"",
-      "if exist \"!retired!\\\" attrib -r -h -s \"!retired!\\*\" /s /d >nul 2>nul",
-      "if exist \"!retired!\\\" rmdir /s /q \"!retired!\" >nul 2>nul",
-      "if exist \"!backup!\\\" attrib -r -h -s \"!backup!\\*\" /s /d >nul 2>nul",
-      "if exist \"!backup!\\\" rmdir /s /q \"!backup!\" >nul 2>nul",
+      "if exist \"!retired!\\*\" attrib -r -h -s \"!retired!\\*\" /s /d >nul 2>nul",
+      "if exist \"!retired!\\*\" rmdir /s /q \"!retired!\" >nul 2>nul",
+      "if exist \"!backup!\\*\" attrib -r -h -s \"!backup!\\*\" /s /d >nul 2>nul",
+      "if exist \"!backup!\\*\" rmdir /s /q \"!backup!\" >nul 2>nul",
       "exit /b 0",
       "",
-      "rem %1: a folder below the stage, \"\" or ending in \"\\\". Moves its files into place.",
+      // The walks list a folder's names with "dir" from inside it: Wine's "for" finds nothing
+      // for a quoted pattern, and a list taken whole stays right while entries move away.
+      // Whether a move worked is read from the files themselves: Wine's "move" reports failure
+      // either way, and its errorlevel stays 0. A folder is told from a file by "<path>\*",
+      // since Wine's "if exist <file>\" holds for a file too.
+      "rem %1: a folder below the stage, \"\" or ending in \"\\\". Moves its files into place;",
+      "rem sets failed when one cannot be.",
       ":place",
       "setlocal",
       "set \"rel=%~1\"",
-      "for %%e in (\"!stage!\\!rel!*\") do call :placeone \"%%~nxe\" || (endlocal & exit /b 1)",
-      "for /d %%e in (\"!stage!\\!rel!*\") do call :placeone \"%%~nxe\" || (endlocal & exit /b 1)",
+      "if not exist \"!stage!\\!rel!*\" (endlocal & set failed=1 & exit /b 1)",
+      "pushd \"!stage!\\!rel!\"",
+      "for /f \"delims=\" %%e in ('dir /b /a-d 2^>nul') do call :placeone \"%%e\"",
+      "for /f \"delims=\" %%e in ('dir /b /ad 2^>nul') do call :placeone \"%%e\"",
+      "popd",
+      "if defined failed (endlocal & set failed=1 & exit /b 1)",
       "endlocal & exit /b 0",
       ":placeone",
+      "if defined failed exit /b 1",
       "set \"entry=!rel!%~1\"",
-      "if exist \"!stage!\\!entry!\\\" if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\\\" "
+      "if exist \"!stage!\\!entry!\\*\" if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\\*\" "
       "(mkdir \"!backup!\\!entry!\" >nul 2>nul & call :place \"!entry!\\\" & exit /b)",
       "if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\" attrib -r \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul",
       "if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\" move /y \"!MORVANE_UPDATE_TARGET!\\!entry!\" "
-      "\"!backup!\\!entry!\" >nul 2>nul || exit /b 1",
-      "move /y \"!stage!\\!entry!\" \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul || exit /b 1",
+      "\"!backup!\\!entry!\" >nul 2>nul",
+      "if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\" (set failed=1 & exit /b 1)",
+      "move /y \"!stage!\\!entry!\" \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul",
+      "if exist \"!stage!\\!entry!\" (set failed=1 & exit /b 1)",
       "exit /b 0",
       "",
       "rem %1 as for :place. Removes the new files already put in place: those no longer staged.",
       ":unplace",
       "setlocal",
       "set \"rel=%~1\"",
-      "for %%e in (\"!MORVANE_UPDATE_PACKAGE!\\!rel!*\") do call :unplaceone \"%%~nxe\"",
-      "for /d %%e in (\"!MORVANE_UPDATE_PACKAGE!\\!rel!*\") do call :unplaceone \"%%~nxe\"",
+      "if not exist \"!MORVANE_UPDATE_PACKAGE!\\!rel!*\" (endlocal & exit /b 0)",
+      "pushd \"!MORVANE_UPDATE_PACKAGE!\\!rel!\"",
+      "for /f \"delims=\" %%e in ('dir /b /a 2^>nul') do call :unplaceone \"%%e\"",
+      "popd",
       "endlocal & exit /b 0",
       ":unplaceone",
       "set \"entry=!rel!%~1\"",
-      "if exist \"!stage!\\!entry!\\\" (call :unplace \"!entry!\\\" & exit /b 0)",
+      "if exist \"!stage!\\!entry!\\*\" (call :unplace \"!entry!\\\" & exit /b 0)",
       "if exist \"!stage!\\!entry!\" exit /b 0",
-      "if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\\\" (rmdir /s /q \"!MORVANE_UPDATE_TARGET!\\!entry!\" "
+      "if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\\*\" (rmdir /s /q \"!MORVANE_UPDATE_TARGET!\\!entry!\" "
       ">nul 2>nul) else del /f /q \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul",
       "exit /b 0",
       "",
-      "rem %1 as for :place. Moves the replaced files back from the backup.",
+      "rem %1 as for :place. Moves the replaced files back from the backup; sets unrestored when",
+      "rem one cannot be.",
       ":restore",
       "setlocal",
       "set \"rel=%~1\"",
-      "set failed=",
-      "for %%e in (\"!backup!\\!rel!*\") do call :restoreone \"%%~nxe\" || set failed=1",
-      "for /d %%e in (\"!backup!\\!rel!*\") do call :restoreone \"%%~nxe\" || set failed=1",
-      "if defined failed (endlocal & exit /b 1)",
+      "if not exist \"!backup!\\!rel!*\" (endlocal & set unrestored=1 & exit /b 1)",
+      "pushd \"!backup!\\!rel!\"",
+      "for /f \"delims=\" %%e in ('dir /b /a 2^>nul') do call :restoreone \"%%e\"",
+      "popd",
+      "if defined unrestored (endlocal & set unrestored=1 & exit /b 1)",
       "endlocal & exit /b 0",
       ":restoreone",
       "set \"entry=!rel!%~1\"",
-      "if exist \"!backup!\\!entry!\\\" if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\\\" "
+      "if exist \"!backup!\\!entry!\\*\" if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\\*\" "
       "(call :restore \"!entry!\\\" & exit /b)",
-      "move /y \"!backup!\\!entry!\" \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul || exit /b 1",
+      "move /y \"!backup!\\!entry!\" \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul",
+      "if exist \"!backup!\\!entry!\" (set unrestored=1 & exit /b 1)",
       "exit /b 0",
   });
 }

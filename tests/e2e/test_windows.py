@@ -370,19 +370,14 @@ class WindowsUpdateTest(unittest.TestCase):
         self.assertEqual(self.read("data/extra/added.txt"), b"added")
         self.assertEqual(self.read("notes.txt"), b"the user's own file")
 
-    def test_a_file_held_open_puts_the_old_version_back_and_the_start_script_still_runs(self):
-        # A file that another program holds open (cmd's output redirection, which does not
-        # share deletion) cannot be renamed on Windows, past every try.
-        runner = binary_command()[:-1]
-        holder = subprocess.Popen(runner + ["cmd", "/c", "ping -n 300 127.0.0.1 >held.txt"],
-                                  cwd=self.plugin, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(holder.wait)
-        self.addCleanup(lambda: kill_processes(unix_processes_running("ping", "300")))
-        self.addCleanup(holder.kill)
-        deadline = time.monotonic() + 30
-        while not os.path.exists(os.path.join(self.plugin, "held.txt")) and time.monotonic() < deadline:
-            time.sleep(0.1)
+    def test_a_file_that_cannot_be_moved_puts_the_old_version_back_and_the_start_script_runs(self):
+        # On Windows a file held open by another program cannot be renamed; Wine renames it
+        # anyway, so the file is made immutable (as root) to the same effect, past every try.
+        held = os.path.join(self.plugin, "held.txt")
+        self.write("held.txt", b"held")
+        if os.geteuid() != 0 or subprocess.run(["chattr", "+i", held]).returncode != 0:
+            self.skipTest("needs root and a file system with immutable files")
+        self.addCleanup(subprocess.run, ["chattr", "-i", held])
         self.start_plugin()
 
         self.assertHandedOver(self.update("/held"))
@@ -390,6 +385,7 @@ class WindowsUpdateTest(unittest.TestCase):
         self.assertRestarted(120, COPY_FAILED,
                              "the old version stays in place: a file could not be replaced .*")
         # All or nothing: the files before the held one are back as they were.
+        self.assertEqual(self.read("held.txt"), b"held")
         self.assertEqual(self.read("data/settings.txt"), b"old")
         self.assertFalse(os.path.exists(os.path.join(self.plugin, "a-added.txt")))
 

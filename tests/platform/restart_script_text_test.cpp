@@ -63,27 +63,30 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
       "wmic process get ProcessId",
       "if !waited! geq 90 goto copy\r\n",
       "ping -n 2 127.0.0.1 >nul\r\n",
-      ":copy\r\nendlocal\r\n",
+      ":copy\r\n",
       "set \"stage=!MORVANE_UPDATE_TARGET!\\morvane-update-new\"\r\n",
       "set \"backup=!MORVANE_UPDATE_TARGET!\\morvane-update-old\"\r\n",
       // The backup of an update that was cut off is put back before the first try.
-      "if exist \"!backup!\\\" call :restore \"\"\r\n",
+      "if exist \"!backup!\\*\" call :restore \"\"\r\n",
       "call :attempt\r\nif not errorlevel 1 goto copied\r\nif defined stranded goto failed\r\n",
       ">>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !outcome!\r\n",
       "if defined reason >>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !reason!\r\n",
-      "rmdir /s /q \"!MORVANE_UPDATE_FOLDER!\" >nul 2>nul\r\n",
+      "endlocal\r\nrmdir /s /q \"!MORVANE_UPDATE_FOLDER!\" >nul 2>nul\r\n",
       "start \"\" \"!MORVANE_UPDATE_START!\" !MORVANE_UPDATE_ARGUMENTS!\r\n",
       "del \"!MORVANE_UPDATE_SCRIPT!\" >nul 2>nul & exit\r\n",
       // Staged beside the plugin first: nothing of the old version is touched if that fails.
       ":attempt\r\ncall :clear\r\nxcopy /E /I /Y /H /Q \"!MORVANE_UPDATE_PACKAGE!\" \"!stage!\" >nul 2>nul\r\n",
-      "call :place \"\"\r\nif not errorlevel 1 (move \"!backup!\" "
+      "set failed=\r\ncall :place \"\"\r\nif not defined failed (move \"!backup!\" "
       "\"!MORVANE_UPDATE_TARGET!\\morvane-update-done\" >nul 2>nul & call :clear & exit /b 0)\r\n",
-      "call :unplace \"\"\r\ncall :restore \"\"\r\n",
-      // A read-only old file loses the attribute before it is moved aside.
+      "call :unplace \"\"\r\nset unrestored=\r\ncall :restore \"\"\r\n",
+      // A read-only old file loses the attribute before it is moved aside; whether a move
+      // worked is read from the files.
       "attrib -r \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul\r\n"
       "if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\" move /y \"!MORVANE_UPDATE_TARGET!\\!entry!\" "
-      "\"!backup!\\!entry!\" >nul 2>nul || exit /b 1\r\n"
-      "move /y \"!stage!\\!entry!\" \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul || exit /b 1\r\n",
+      "\"!backup!\\!entry!\" >nul 2>nul\r\n"
+      "if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\" (set failed=1 & exit /b 1)\r\n"
+      "move /y \"!stage!\\!entry!\" \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul\r\n"
+      "if exist \"!stage!\\!entry!\" (set failed=1 & exit /b 1)\r\n",
   };
   size_t from = 0;
   for (const char* step : steps) {
