@@ -302,7 +302,11 @@ std::string serve(const std::string& host, const std::string& port, const Reques
     tcp::socket socket{context};
     acceptor.accept(socket, error);
     if (error == asio::error::would_block) continue;
-    if (!error) socket.non_blocking(false, error);  // its own reads and writes wait
+    if (!error) {
+      beast::error_code blocking;
+      socket.non_blocking(false, blocking);  // its own reads and writes wait
+      if (blocking) continue;                // closed with the socket; the service goes on
+    }
     if (error) {
       // Running out of descriptors or memory, or a connection reset before accept, passes:
       // keep serving, without spinning while the table is full.
