@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/build_identity.h"
 #include "platform/environment_value.h"
@@ -26,8 +28,10 @@
 int main(int argc, char** argv) {
   platform::keepRunningOnFailedWrites();
   platform::raiseOpenFileLimit();
-  const std::string port = service::choosePort(platform::programArguments(argc, argv),
-                                               platform::environmentValue("LOCAL_PLUGIN_PORT"));
+  std::vector<std::string> arguments = platform::programArguments(argc, argv);
+  const std::string port =
+      service::choosePort(arguments, platform::environmentValue("LOCAL_PLUGIN_PORT"));
+  update::setServiceArguments(std::move(arguments));
 
   // A setting that cannot work (an origin with a trailing "/" is never matched) ends the service
   // here with one line, rather than refusing every caller later without a word.

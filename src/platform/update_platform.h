@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/expected.h"
 #include "platform/environment_entries.h"
 #include "platform/restart_script_text.h"
 
@@ -17,7 +18,7 @@ extern const char* const updatePackageFileName;
 // The folder at the top of the package that holds the program files
 // ("MorvaneLocalPlugin-Windows" / "MorvaneLocalPlugin-Linux").
 extern const char* const updatePackageFolderName;
-// The start script in the working folder that the restart script runs last
+// The start script in the program's folder that the restart script runs last
 // ("start-windows.bat" / "start-linux.sh").
 extern const char* const startScriptName;
 // The restart script's file name ("morvane-plugin-update.bat" / "morvane-plugin-update.sh").
@@ -25,6 +26,16 @@ extern const char* const restartScriptName;
 // The answer's message once the restart script runs ("Windows 插件正在后台更新并重启。" /
 // "Linux 插件正在后台更新并重启。").
 extern const char* const handOverMessage;
+
+// The folder that holds the running program, found from the program itself (/proc/self/exe on
+// Linux, the module's file name on Windows), never from the working folder. Fails with the
+// system's message when it cannot be found.
+core::Expected<std::string> programFolder();
+
+// Whether the update can put files into `folder`: creates a file there, renames it and removes
+// it. Fails with "插件文件夹不可写入：<folder>" when any of the three fails; leaves nothing behind
+// when it can.
+core::Status checkFolderWritable(const std::string& folder);
 
 // The folder that receives the restart script. Windows: the system's temporary folder (the
 // script has a fixed name there). POSIX: the update's own temporary folder, which is private

@@ -1,6 +1,15 @@
 #include "platform/update_platform.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/process_id.h"
 #include "platform/restart_script_text.h"
+#include "platform/system_error_text.h"
 
 namespace platform {
 
@@ -9,6 +18,38 @@ const char* const updatePackageFolderName = "MorvaneLocalPlugin-Linux";
 const char* const startScriptName = "start-linux.sh";
 const char* const restartScriptName = "morvane-plugin-update.sh";
 const char* const handOverMessage = "Linux 插件正在后台更新并重启。";
+
+core::Expected<std::string> programFolder() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return lastSystemFailure("readlink", "/proc/self/exe");
+    if (static_cast<size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(length));
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  const size_t slash = buffer.rfind('/');
+  if (slash == std::string::npos) return systemFailure("readlink", "/proc/self/exe", ENOENT);
+  return slash == 0 ? std::string("/") : buffer.substr(0, slash);
+}
+
+core::Status checkFolderWritable(const std::string& folder) {
+  const std::string prefix = folder + "/.morvane-write-check-" + std::to_string(currentProcessId());
+  const std::string created = prefix + "-a";
+  const std::string renamed = prefix + "-b";
+  const int file = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  bool writable = file >= 0;
+  if (file >= 0) ::close(file);
+  if (writable && ::rename(created.c_str(), renamed.c_str()) != 0) {
+    writable = false;
+    ::unlink(created.c_str());
+  }
+  if (writable && ::unlink(renamed.c_str()) != 0) writable = false;
+  if (!writable) return core::fail("插件文件夹不可写入：" + folder);
+  return {};
+}
 
 std::string restartScriptFolder(const std::string& updateFolder) { return updateFolder; }
 

@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/environment_value.h"
 #include "platform/listen_socket.h"
 #include "platform/local_date_time.h"
 #include "platform/process_exit.h"
@@ -36,6 +38,48 @@ namespace {
 // Request bodies are never read by a handler; they are still consumed (and dropped as they come)
 // so that a keep-alive connection stays in step, up to this size.
 constexpr size_t requestBodyLimit = 8 << 20;
+
+// Once an answer has asked for the process to end (a finished update), the service drains: it
+// accepts no new connection and serves no new request, lets the requests still running finish,
+// then ends with status 0. A request counts as running from the moment its head has been read
+// until its answer has been written.
+std::atomic<bool> draining{false};
+std::atomic<int> requestsRunning{0};
+
+// How often the accept loop looks for a drain while no connection arrives, and how long the
+// drain waits at most. A test build (MORVANE_TEST_TIME_LIMITS) takes a shorter drain, in
+// seconds, from MORVANE_TEST_DRAIN_SECONDS; a release has no such setting.
+constexpr std::chrono::milliseconds drainCheckInterval{100};
+
+std::chrono::milliseconds drainLimit() {
+#ifdef MORVANE_TEST_TIME_LIMITS
+  const std::string shortened = platform::environmentValue("MORVANE_TEST_DRAIN_SECONDS");
+  if (!shortened.empty()) return std::chrono::seconds(std::stol(shortened));
+#endif
+  return processEndDrainLimit;
+}
+
+// Counts a request as running unless the drain has begun; the count is taken first, so that
+// the drain either sees it or it sees the drain.
+class RunningRequest {
+ public:
+  RunningRequest() { requestsRunning.fetch_add(1); }
+  RunningRequest(const RunningRequest&) = delete;
+  RunningRequest& operator=(const RunningRequest&) = delete;
+  ~RunningRequest() { requestsRunning.fetch_sub(1); }
+  bool refused() const { return draining.load(); }
+};
+
+// Ends the process once the running requests have finished, or the drain's limit has passed.
+[[noreturn]] void drainThenExit(tcp::acceptor& acceptor) {
+  beast::error_code ignored;
+  acceptor.close(ignored);  // new callers are refused by the system from now on
+  const auto deadline = std::chrono::steady_clock::now() + drainLimit();
+  while (requestsRunning.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  platform::exitImmediately(0);
+}
 
 using RequestParser = http::request_parser<DiscardBody>;
 using RequestHead = http::request_header<>;
@@ -192,19 +236,23 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, const Con
       break;
     }
     const RequestHead& message = parser.get();
-    Request request = toRequest(message);
-    request.CallerGone = callerGoneCheck([&] { return callerHasGone(socket, buffer); });
-    currentRequest = remote + " " + request.Path;
-    Outcome outcome = answer(request);
-    if (!outcome.answer()) break;  // the caller has gone
     const bool keepAlive = parser.keep_alive();
-    Response written = std::move(*outcome.answer());
-    const bool sent = writeResponse(stream, written, message.method() == http::verb::head, keepAlive);
-    if (outcome.endsProcess()) {
-      socket.shutdown(tcp::socket::shutdown_send, error);
-      platform::exitImmediately(0);
+    bool sent = false;
+    bool endsProcess = false;
+    {
+      RunningRequest running;
+      if (running.refused()) break;  // the service is ending: the caller will find the next one
+      Request request = toRequest(message);
+      request.CallerGone = callerGoneCheck([&] { return callerHasGone(socket, buffer); });
+      currentRequest = remote + " " + request.Path;
+      Outcome outcome = answer(request);
+      if (!outcome.answer()) break;  // the caller has gone
+      Response written = std::move(*outcome.answer());
+      sent = writeResponse(stream, written, message.method() == http::verb::head, keepAlive);
+      endsProcess = outcome.endsProcess();
     }
-    if (!sent || !keepAlive) break;
+    if (endsProcess) draining.store(true);  // the accept loop ends the process
+    if (!sent || !keepAlive || draining.load()) break;
   }
   socket.shutdown(tcp::socket::shutdown_both, error);
   socket.close(error);
@@ -264,6 +312,7 @@ std::string serve(const std::string& host, const std::string& port, const Reques
   acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (error) return "listen tcp " + address + ": listen: " + error.message();
   const tcp::endpoint bound = acceptor.local_endpoint(error);
+  if (!error) acceptor.non_blocking(true, error);
   if (error) return "listen tcp " + address + ": " + error.message();
   if (listening) listening(bound.port());
 
@@ -277,9 +326,16 @@ std::string serve(const std::string& host, const std::string& port, const Reques
     }
     std::this_thread::sleep_for(step.Wait);
   };
+  const auto listener = static_cast<platform::SocketHandle>(acceptor.native_handle());
   for (;;) {
+    if (draining.load()) drainThenExit(acceptor);
+    // Accepting only once a caller waits, so that a drain is noticed while nobody calls. The
+    // listener does not block: a caller gone between the wait and the accept is no reason to.
+    const platform::SocketReadiness readiness = platform::waitUntilReadable(listener, drainCheckInterval);
+    if (readiness == platform::SocketReadiness::timedOut) continue;
     tcp::socket socket{context};
     acceptor.accept(socket, error);
+    if (error == asio::error::would_block) continue;
     if (error) {
       // Running out of descriptors or memory, or a connection reset before accept, passes:
       // keep serving, without spinning while the table is full.

@@ -6,7 +6,10 @@
 // stalls for 30 s or is not complete within 60 s of its head, its answer's writing makes no
 // progress for 60 s (a caller that never reads), or it stays idle for 120 s between keep-alive
 // requests; a running handler is never cut. A handler that throws ends only its own connection,
-// with one line on standard error; the service goes on.
+// with one line on standard error; the service goes on. An outcome that ends the process (a
+// finished update) starts a drain: the listener is closed, no further request is served, and
+// once the requests already running have been answered (at most processEndDrainLimit) the
+// process ends with status 0.
 #pragma once
 
 #include <chrono>
@@ -34,6 +37,9 @@ struct ConnectionLimits {
   // Between keep-alive requests.
   std::chrono::milliseconds Idle = std::chrono::seconds(120);
 };
+
+// How long a finished update lets the requests already running go on before the process ends.
+inline constexpr std::chrono::seconds processEndDrainLimit{60};
 
 // What the server asks for each request: the outcome to frame and write (answerRequest).
 using RequestHandler = std::function<Outcome(const Request&)>;

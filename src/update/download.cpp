@@ -5,11 +5,14 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/certificate_bundle.h"
+#include "platform/environment_value.h"
 #include "platform/output_file.h"
 #include "update/package_url.h"
 #include "update/update_settings.h"
@@ -27,6 +30,14 @@ constexpr long connectTimeoutSeconds = 30;
 // temporary folder for ever, and the page would never get an answer.
 constexpr long stallBytes = 1024;
 constexpr long stallSeconds = 30;
+
+std::chrono::seconds downloadTime() {
+#ifdef MORVANE_TEST_TIME_LIMITS
+  const std::string shortened = platform::environmentValue("MORVANE_TEST_DOWNLOAD_SECONDS");
+  if (!shortened.empty()) return std::chrono::seconds(std::stol(shortened));
+#endif
+  return downloadTimeLimit;
+}
 
 struct EasyCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -127,8 +138,18 @@ std::string redirectTarget(CURL* curl) {
 // Performs the transfer, following redirects here rather than in the client: each target is
 // checked against the trusted origins before any connection is made to it (the client's own
 // following would connect first and only then ask), and at most maximumRedirects are followed.
-CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* errorText) {
+// All of them together must be done by `deadline`: a trickle just above the stall floor, or a
+// chain of slow redirects, would otherwise hold the update (and its lock) for weeks.
+CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* errorText,
+                                          std::chrono::steady_clock::time_point deadline) {
   for (long redirects = 0;; ++redirects) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      snprintf(errorText, CURL_ERROR_SIZE, "the download did not finish in time");
+      return CURLE_OPERATION_TIMEDOUT;
+    }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK || state.Untrusted) return result;
     std::string target = redirectTarget(curl);
@@ -176,7 +197,8 @@ core::Status downloadFile(const std::string& url, const std::string& path) {
   curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, checkRequestOrigin);
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, &state);
 
-  const CURLcode result = performFollowingTrustedRedirects(curl, state, errorText);
+  const CURLcode result = performFollowingTrustedRedirects(
+      curl, state, errorText, std::chrono::steady_clock::now() + downloadTime());
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -2,6 +2,7 @@
 // tests/e2e/test_update.py against local servers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,10 @@
 namespace update {
 
 inline constexpr std::uint64_t packageSizeLimit = std::uint64_t{256} << 20;  // 256 MiB
+// A download that has not finished by then fails, however steadily it trickles. A test build
+// (MORVANE_TEST_TIME_LIMITS) takes a shorter limit, in seconds, from the environment variable
+// MORVANE_TEST_DOWNLOAD_SECONDS; a release has no such setting.
+inline constexpr std::chrono::seconds downloadTimeLimit{600};
 
 // Fetches `url` with GET into a new file at `path` (created or truncated, mode 0666 before the
 // umask), streaming the body; it is never held whole in memory.
@@ -17,8 +22,8 @@ inline constexpr std::uint64_t packageSizeLimit = std::uint64_t{256} << 20;  // 
 // The client verifies TLS certificates against the system's trusted roots, takes proxies from
 // the environment (HTTPS_PROXY, https_proxy, http_proxy, NO_PROXY, ...), follows at most 10
 // redirects, each only to one of trustedUpdateOrigins() (checked before anything connects to
-// the target), gives up connecting after 30 seconds,
-// and gives up when less than 1 KiB arrives in 30 seconds; there is no overall time-out. A
+// the target), gives up connecting after 30 seconds, gives up when less than 1 KiB arrives in
+// 30 seconds, and when the whole transfer, its redirects included, has taken downloadTimeLimit. A
 // package larger than packageSizeLimit, declared or sent, fails with "更新包过大：超过 256 MiB".
 //
 // Fails with "GET <url>: <the client's message>" when no response comes (name lookup,

@@ -2,6 +2,7 @@
 
 #include "platform/detached_process.h"
 #include "platform/output_file.h"
+#include "platform/path_forms.h"
 #include "platform/path_join.h"
 #include "platform/process_id.h"
 #include "platform/update_platform.h"
@@ -9,17 +10,22 @@
 namespace update {
 
 core::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
-                                                      const std::string& workingFolder,
+                                                      const std::string& programFolder,
+                                                      const std::vector<std::string>& startArguments,
                                                       const std::string& updateFolder,
                                                       ProcessStarter start) {
   if (start == nullptr) start = platform::startDetachedProcess;
+  // The script is started by its path: a relative one (a TMP like "-x" or "tmp") would be read
+  // against another folder, or as an option.
+  auto scriptFolder = platform::absoluteCleanPath(platform::restartScriptFolder(updateFolder));
+  if (!scriptFolder) return core::fail(scriptFolder.error());
   platform::RestartHandOver handOver{
       packageFolder,
-      workingFolder,
-      platform::joinPlatformPath(workingFolder, platform::startScriptName),
+      programFolder,
+      platform::joinPlatformPath(programFolder, platform::startScriptName),
+      startArguments,
       updateFolder,
-      platform::joinPlatformPath(platform::restartScriptFolder(updateFolder),
-                                 platform::restartScriptName),
+      platform::joinPlatformPath(*scriptFolder, platform::restartScriptName),
       platform::currentProcessId(),
   };
 

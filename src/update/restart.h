@@ -17,22 +17,24 @@ using ProcessStarter =
                          const std::vector<platform::EnvironmentVariable>& environment);
 
 // Hands the update over to a restart script, on every system despite the name: a batch file on
-// Windows, a POSIX shell script elsewhere. Writes the script and starts it. Once this process has ended (the script waits for
-// its id, at most about 30 s), the script copies the contents of `packageFolder` over
-// `workingFolder` (retrying a failed copy), appends how that went to platform::updateLogName
-// there, removes `updateFolder` with everything in it and starts the start script there
-// (platform::startScriptName), whether the copy succeeded or not. It is written (created or
-// truncated, mode 0644) as platform::restartScriptName in
+// Windows, a POSIX shell script elsewhere. Writes the script and starts it. Once this process
+// has ended (the script waits for its id, at most about 90 s, longer than the service's drain),
+// the script puts the contents of `packageFolder` into `programFolder` all or nothing (see
+// platform/restart_script_text.h), appends how that went to platform::updateLogName there,
+// removes `updateFolder` with everything in it and starts the start script there
+// (platform::startScriptName) with `startArguments`, whichever version is then in place. It is
+// written (created or truncated, mode 0644) as platform::restartScriptName in the absolute form of
 // platform::restartScriptFolder(updateFolder) (the system's temporary folder on Windows, from
-// where the script removes itself; the update's own private folder on POSIX) and started
-// with platform::restartCommand.
+// where the script removes itself; the update's own private folder on POSIX) and started with
+// platform::restartCommand. `programFolder` and `updateFolder` must be absolute.
 //
 // Returns platform::handOverMessage once the script runs. The caller must then end the process
-// right after answering the update request (Outcome::answerThenEndProcess), so
-// the script finds the old program gone. Fails, having started nothing, when the script cannot be
-// written; fails with the launcher's message when it cannot be started (the script stays).
+// after answering the update request (Outcome::answerThenEndProcess), so the script finds the
+// old program gone. Fails, having started nothing, when the script cannot be written; fails with
+// the launcher's message when it cannot be started (the script stays).
 core::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
-                                                      const std::string& workingFolder,
+                                                      const std::string& programFolder,
+                                                      const std::vector<std::string>& startArguments,
                                                       const std::string& updateFolder,
                                                       ProcessStarter start = nullptr);
 

@@ -1,9 +1,8 @@
 #include "update/self_update.h"
 
-#include "platform/working_folder.h"
 #include "platform/folder_tree.h"
+#include "platform/path_forms.h"
 #include "platform/path_join.h"
-#include "platform/system_error_text.h"
 #include "platform/temporary_folder.h"
 #include "platform/update_platform.h"
 #include "update/download.h"
@@ -40,15 +39,26 @@ class UpdateFolderGuard {
 
 }  // namespace
 
-core::Expected<std::string> runSelfUpdate(std::string_view base) {
+core::Expected<std::string> runSelfUpdate(std::string_view base,
+                                          const std::vector<std::string>& serviceArguments) {
   auto url = pluginDownloadURL(base);
   if (!url) return core::fail(url.error());
   if (core::Status allowed = checkTrustedOrigin(*url, trustedUpdateOrigins()); !allowed) {
     return core::fail(allowed.error());
   }
 
-  auto updateFolder =
-      platform::createTemporaryFolder(platform::systemTemporaryFolder(), updateFolderPrefix);
+  // The new files go beside the running program, wherever the service was started from; a
+  // folder the update cannot write is reported now, while the service still runs.
+  auto programFolder = platform::programFolder();
+  if (!programFolder) return core::fail(programFolder.error());
+  if (core::Status writable = platform::checkFolderWritable(*programFolder); !writable) {
+    return core::fail(writable.error());
+  }
+
+  // Absolute, so that the restart script finds it from any folder, and never read as an option.
+  auto temporaryFolder = platform::absoluteCleanPath(platform::systemTemporaryFolder());
+  if (!temporaryFolder) return core::fail(temporaryFolder.error());
+  auto updateFolder = platform::createTemporaryFolder(*temporaryFolder, updateFolderPrefix);
   if (!updateFolder) return core::fail(updateFolder.error());
   UpdateFolderGuard guard(*updateFolder);
 
@@ -66,12 +76,8 @@ core::Expected<std::string> runSelfUpdate(std::string_view base) {
     return core::fail(std::string("更新包结构不正确：") + platform::updatePackageFolderName);
   }
 
-  const std::optional<std::string> currentFolder = platform::workingFolder();
-  if (!currentFolder) {
-    return platform::lastSystemFailure("getwd", ".");
-  }
-
-  auto handedOver = scheduleWindowsUpdate(packageFolder, *currentFolder, *updateFolder);
+  auto handedOver =
+      scheduleWindowsUpdate(packageFolder, *programFolder, serviceArguments, *updateFolder);
   if (!handedOver) return core::fail(handedOver.error());
   guard.keep();
   return handedOver;

@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "service/json_writer.h"
 #include "service/plugin_identity.h"
@@ -29,6 +31,12 @@ service::json::Value successBody(std::string message, bool updated) {
   };
 }
 
+// Set once before serving, then only read.
+std::vector<std::string>& serviceArguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+
 // Set while an update downloads, unpacks and hands over; stays set once the hand-over is done,
 // since the process then ends. A second update at the same time (a double click) would download
 // again and start a second restarter that copies and starts the service twice.
@@ -51,6 +59,10 @@ class UpdateTurn {
 
 }  // namespace
 
+void setServiceArguments(std::vector<std::string> arguments) {
+  serviceArguments() = std::move(arguments);
+}
+
 service::Outcome updateHandler(const service::Request& request) {
   const std::string base = trimmedQueryValue(request, "base");
   const std::string version = trimmedQueryValue(request, "version");
@@ -66,7 +78,7 @@ service::Outcome updateHandler(const service::Request& request) {
   UpdateTurn turn;
   core::Expected<std::string> handedOver = core::fail("");
   try {
-    handedOver = runSelfUpdate(base.empty() ? defaultUpdateBase() : base);
+    handedOver = runSelfUpdate(base.empty() ? defaultUpdateBase() : base, serviceArguments());
   } catch (const std::exception& fault) {
     // Out of memory and the like: still an answer, and the service keeps running.
     handedOver = core::fail(fault.what());
@@ -75,7 +87,8 @@ service::Outcome updateHandler(const service::Request& request) {
     return service::writeJSON(500, service::errorObject(handedOver.error()));
   }
   turn.handedOver();
-  // The restart script waits for this process to end: it ends once the answer is written.
+  // The restart script waits for this process to end: it ends once the answer is written and
+  // the requests still running have finished.
   return service::Outcome::answerThenEndProcess(
       service::writeJSON(200, successBody(std::move(*handedOver), true)));
 }

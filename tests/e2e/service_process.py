@@ -15,8 +15,8 @@ import time
 BANNER_LINES = 3
 
 
-def binary_command():
-    binary = os.environ["MORVANE_BINARY"]
+def binary_command(binary=None):
+    binary = binary or os.environ["MORVANE_BINARY"]
     runner = shlex.split(os.environ.get("MORVANE_RUNNER", ""))
     return runner + [binary]
 
@@ -43,11 +43,12 @@ class ServiceProcess:
     args: command-line arguments (default: the port). env: extra environment variables; a value
     of None removes the variable. cwd: the working folder of the service. open_file_limits:
     (soft, hard) limits of open files the service starts with (POSIX). port_from_banner: the
-    port is the one the banner names (for a service asked to listen on port 0).
+    port is the one the banner names (for a service asked to listen on port 0). binary: the
+    program to run instead of MORVANE_BINARY (a copy installed elsewhere).
     """
 
     def __init__(self, args=None, env=None, cwd=None, port=None, open_file_limits=None,
-                 port_from_banner=False):
+                 port_from_banner=False, binary=None):
         self.port = port or free_port()
         self.port_from_banner = port_from_banner
         self.args = [str(self.port)] if args is None else args
@@ -59,6 +60,7 @@ class ServiceProcess:
                 self.env[key] = value
         self.cwd = cwd
         self.open_file_limits = open_file_limits
+        self.binary = binary
         self.process = None
         self.banner = b""
 
@@ -76,7 +78,7 @@ class ServiceProcess:
             limits = self.open_file_limits
             preexec = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, limits)  # noqa: E731
         self.process = subprocess.Popen(
-            binary_command() + self.args, env=self.env, cwd=self.cwd, preexec_fn=preexec,
+            binary_command(self.binary) + self.args, env=self.env, cwd=self.cwd, preexec_fn=preexec,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = [self.process.stdout.readline() for _ in range(BANNER_LINES)]
         self.banner = b"".join(lines)

@@ -70,6 +70,13 @@ def stall_after_two_bytes(connection, stopped):
     stopped.wait(600)
 
 
+def trickle(connection, stopped):
+    """40 bytes a second, above the stall floor, of a body that would take an hour."""
+    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 144000\r\n\r\n")
+    while not stopped.wait(0.25):
+        connection.sendall(b"P" * 10)
+
+
 def endless_body(connection, stopped):
     """No length declared: the body ends when the connection does, which it never does."""
     connection.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
@@ -244,6 +251,27 @@ class UpdateFaultTest(unittest.TestCase):
         self.assertFailedCleanly(first["answer"], "HTTP 404")
         # The failed update let go: the next one runs (and fails on its own account).
         self.assertFailedCleanly(self.update(self.server.origin + "/nothing"), "HTTP 404")
+
+    def test_a_trickle_fails_at_the_overall_limit(self):
+        # The limit is ten minutes; a test build takes a shorter one from the environment.
+        trickling = ScriptedServer(trickle)
+        self.addCleanup(trickling.stop)
+        env = {name: None for name in PROXY_VARIABLES}
+        env.update({"TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
+                    "LOCAL_PLUGIN_TRUSTED_ORIGINS": trickling.origin + "," + self.server.origin,
+                    "MORVANE_TEST_DOWNLOAD_SECONDS": "3"})
+        with ServiceProcess(env=env, cwd=self.work) as service:
+            started = time.monotonic()
+            answer = service.get("/api/update?version=2026.06.15&base=" + trickling.origin)
+            self.assertGreaterEqual(time.monotonic() - started, 3)
+            self.assertLess(time.monotonic() - started, 20)
+            self.assertEqual(answer.status, 500, answer.body)
+            self.assertIn("GET " + trickling.origin, answer.json()["error"])
+            self.assertIn("timed out", answer.json()["error"])
+            self.assertEqual(os.listdir(self.temporary), [])
+            # The update let go: the next one runs (and fails on its own account).
+            again = service.get("/api/update?version=2026.06.15&base=" + self.server.origin + "/x")
+            self.assertEqual(again.json(), {"error": "下载更新包失败：HTTP 404"})
 
     @unittest.skipUnless(sys.platform.startswith("linux") and not os.environ.get("MORVANE_RUNNER"),
                          "sets a file-size limit on the running service")

@@ -338,25 +338,29 @@ class WindowsUpdateTest(unittest.TestCase):
                 (self.FOLDER + "data/extra/added.txt", b"added"),
             ]),
             "/held/downloads/morvane-local-plugin-windows.zip": windows_package([
-                (self.FOLDER + "holder.exe", b"new holder"),
+                (self.FOLDER + "a-added.txt", b"added"),
                 (self.FOLDER + "data/settings.txt", b"new"),
+                (self.FOLDER + "held.txt", b"new"),
             ]),
             "/slip/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER + "app.txt", b"ok"), ("..\\evil.txt", b"evil")]),
         }.items()})
         self.addCleanup(self.server.stop)
 
-    def start_plugin(self):
+    def start_plugin(self, port_argument=False):
         """The plugin started by its start script from its folder, its port in LOCAL_PLUGIN_PORT
-        as the restarted one will have it."""
+        or, with port_argument, as the start script's argument; the restarted one gets it the
+        same way."""
         temporary = windows_path(self.temporary)
         port = free_port()
+        env = {"LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin, "LOCAL_PLUGIN_PORT": str(port)}
+        if port_argument:
+            env["LOCAL_PLUGIN_PORT"] = None
         self.service = WindowsService(
             windows_env={"USERPROFILE": windows_path(self.profile), "TEMP": temporary,
                          "TMP": temporary},
-            env={"LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin,
-                 "LOCAL_PLUGIN_PORT": str(port)},
-            cwd=self.plugin, args=[], port=port, start_script="start-windows.bat")
+            env=env, cwd=self.plugin, args=[str(port)] if port_argument else [], port=port,
+            start_script="start-windows.bat")
         self.service.start()
         self.addCleanup(self.service.stop)
         # The restarted service: found by its port, whoever started it.
@@ -379,13 +383,19 @@ class WindowsUpdateTest(unittest.TestCase):
         self.assertEqual(answer.json(), {"message": "Windows 插件正在后台更新并重启。", "ok": True,
                                          "updated": True, "version": VERSION})
 
-    def assertRestarted(self, outcome, timeout):
-        """The script's line in update.log, the start script run, the new service answering
-        from the plugin folder, and nothing of the update left in the temporary folder."""
+    def assertRestarted(self, timeout, *outcomes):
+        """The script's lines in update.log, the start script run, the new service answering
+        from the plugin folder, and nothing of the update left in the temporary folder or
+        beside the plugin."""
         log = wait_for_file(os.path.join(self.plugin, "update.log"), timeout)
         self.assertIsNotNone(log, "the restart script wrote no update.log line")
+        time.sleep(1)  # a failure's second line
+        with open(os.path.join(self.plugin, "update.log")) as whole:
+            log = whole.read()
         # After cmd's own %date% %time%, whose form follows the system's locale.
-        self.assertRegex(log, r"^\S.* update: %s\r?\n$" % outcome)
+        self.assertRegex(log, "^" + "".join(r"\S.* update: %s\r?\n" % o for o in outcomes) + "$")
+        for name in ("morvane-update-new", "morvane-update-old"):
+            self.assertFalse(os.path.exists(os.path.join(self.plugin, name)), name)
         health = None
         deadline = time.monotonic() + 60
         while health is None and time.monotonic() < deadline:
@@ -409,28 +419,34 @@ class WindowsUpdateTest(unittest.TestCase):
         self.assertEqual(self.service.get("/api/health").status, 200)
 
     def test_the_package_is_copied_over_the_plugin_folder_and_started(self):
-        self.start_plugin()
+        # A read-only file of an earlier package is replaced like any other.
+        os.chmod(os.path.join(self.plugin, "data", "settings.txt"), 0o444)
+        self.start_plugin(port_argument=True)
         self.assertHandedOver(self.update("/app"))
         self.assertEqual(self.service.process.wait(timeout=30), 0)
-        self.assertRestarted(COPIED, timeout=60)
+        self.assertRestarted(60, COPIED)
         self.assertEqual(self.read("data/settings.txt"), b"new")
         self.assertEqual(self.read("data/extra/added.txt"), b"added")
         self.assertEqual(self.read("notes.txt"), b"the user's own file")
 
-    def test_a_copy_that_fails_is_logged_and_the_start_script_still_runs(self):
-        # A second program running from the plugin folder: Windows does not let a running
-        # program be overwritten, so every copy fails.
-        shutil.copy(binary_command()[-1], os.path.join(self.plugin, "holder.exe"))
-        holder = WindowsService(cwd=self.plugin, start_script="holder.exe")
-        holder.start()
-        self.addCleanup(holder.stop)
+    def test_a_file_that_cannot_be_moved_puts_the_old_version_back_and_the_start_script_runs(self):
+        # On Windows a file held open by another program cannot be renamed; Wine renames it
+        # anyway, so the file is made immutable (as root) to the same effect, past every try.
+        held = os.path.join(self.plugin, "held.txt")
+        self.write("held.txt", b"held")
+        if os.geteuid() != 0 or subprocess.run(["chattr", "+i", held]).returncode != 0:
+            self.skipTest("needs root and a file system with immutable files")
+        self.addCleanup(subprocess.run, ["chattr", "-i", held])
         self.start_plugin()
-        self.addCleanup(lambda: kill_processes(unix_processes_running("holder.exe",
-                                                                      str(holder.port))))
 
         self.assertHandedOver(self.update("/held"))
         self.assertEqual(self.service.process.wait(timeout=30), 0)
-        self.assertRestarted(COPY_FAILED, timeout=120)
+        self.assertRestarted(120, COPY_FAILED,
+                             "the old version stays in place: a file could not be replaced .*")
+        # All or nothing: the files before the held one are back as they were.
+        self.assertEqual(self.read("held.txt"), b"held")
+        self.assertEqual(self.read("data/settings.txt"), b"old")
+        self.assertFalse(os.path.exists(os.path.join(self.plugin, "a-added.txt")))
 
 
 if __name__ == "__main__":

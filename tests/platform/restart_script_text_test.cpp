@@ -13,7 +13,7 @@ RestartHandOver awkwardHandOver() {
   const std::string temporary = "C:\\Users\\张三\\AppData\\Local\\Temp\\morvane-plugin-update-42";
   const std::string work = "D:\\插件 & (新) 100%!^x";
   return {temporary + "\\extract\\MorvaneLocalPlugin-Windows", work,
-          work + "\\start-windows.bat", temporary,
+          work + "\\start-windows.bat", {"9000"}, temporary,
           "C:\\Users\\张三\\AppData\\Local\\Temp\\morvane-plugin-update.bat", 4242};
 }
 
@@ -31,7 +31,8 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
   }
 
   // A path variable is only ever read as !NAME! inside double quotes: the one form that cmd
-  // leaves alone whatever the value holds. The process id, digits only, may use %NAME%.
+  // leaves alone whatever the value holds. The process id, digits only, may use %NAME%; the
+  // arguments are a list of quoted words.
   for (const EnvironmentVariable& variable : windowsRestartEnvironment(awkwardHandOver())) {
     const std::string& name = variable.Name;
     size_t uses = 0;
@@ -46,25 +47,46 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
         continue;
       }
       EXPECT_EQ(around, "!" + name + "!") << line;
+      if (name == "MORVANE_UPDATE_ARGUMENTS") continue;  // quoted already: windowsStartArguments
       const auto quotesBefore = std::count(script.begin() + lineStart, script.begin() + at, '"');
       EXPECT_EQ(quotesBefore % 2, 1) << line;
     }
     EXPECT_GT(uses, 0u) << name << " is never read";
   }
 
-  // The steps, in order.
+  // The steps, in order: the wait (longer than the service's drain), the tries, the log, the
+  // start with the old arguments; then the subroutines of one try.
   const char* steps[] = {
       "setlocal EnableDelayedExpansion\r\n",
       "setlocal\r\nset \"TEMP=!MORVANE_UPDATE_FOLDER!\"\r\nset \"TMP=!MORVANE_UPDATE_FOLDER!\"\r\n",
       "tasklist /FI \"PID eq %MORVANE_UPDATE_PID%\"",
       "wmic process get ProcessId",
+      "if !waited! geq 90 goto copy\r\n",
       "ping -n 2 127.0.0.1 >nul\r\n",
-      ":copy\r\nendlocal\r\n",
-      "xcopy /E /Y /I \"!MORVANE_UPDATE_PACKAGE!\" \"!MORVANE_UPDATE_TARGET!\" >nul 2>nul\r\n",
+      ":copy\r\n",
+      "set \"stage=!MORVANE_UPDATE_TARGET!\\morvane-update-new\"\r\n",
+      "set \"backup=!MORVANE_UPDATE_TARGET!\\morvane-update-old\"\r\n",
+      // The backup of an update that was cut off is put back before the first try.
+      "if exist \"!backup!\\*\" call :restore \"\"\r\n",
+      "call :attempt\r\nif not errorlevel 1 goto copied\r\nif defined stranded goto failed\r\n",
       ">>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !outcome!\r\n",
-      "rmdir /s /q \"!MORVANE_UPDATE_FOLDER!\" >nul 2>nul\r\n",
-      "start \"\" \"!MORVANE_UPDATE_START!\"\r\n",
+      "if defined reason >>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !reason!\r\n",
+      "endlocal\r\nrmdir /s /q \"!MORVANE_UPDATE_FOLDER!\" >nul 2>nul\r\n",
+      "start \"\" \"!MORVANE_UPDATE_START!\" !MORVANE_UPDATE_ARGUMENTS!\r\n",
       "del \"!MORVANE_UPDATE_SCRIPT!\" >nul 2>nul & exit\r\n",
+      // Staged beside the plugin first: nothing of the old version is touched if that fails.
+      ":attempt\r\ncall :clear\r\nxcopy /E /I /Y /H /Q \"!MORVANE_UPDATE_PACKAGE!\" \"!stage!\" >nul 2>nul\r\n",
+      "set failed=\r\ncall :place \"\"\r\nif not defined failed (move \"!backup!\" "
+      "\"!MORVANE_UPDATE_TARGET!\\morvane-update-done\" >nul 2>nul & call :clear & exit /b 0)\r\n",
+      "call :unplace \"\"\r\nset unrestored=\r\ncall :restore \"\"\r\n",
+      // A read-only old file loses the attribute before it is moved aside; whether a move
+      // worked is read from the files.
+      "attrib -r \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul\r\n"
+      "if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\" move /y \"!MORVANE_UPDATE_TARGET!\\!entry!\" "
+      "\"!backup!\\!entry!\" >nul 2>nul\r\n"
+      "if exist \"!MORVANE_UPDATE_TARGET!\\!entry!\" (set failed=1 & exit /b 1)\r\n"
+      "move /y \"!stage!\\!entry!\" \"!MORVANE_UPDATE_TARGET!\\!entry!\" >nul 2>nul\r\n"
+      "if exist \"!stage!\\!entry!\" (set failed=1 & exit /b 1)\r\n",
   };
   size_t from = 0;
   for (const char* step : steps) {
@@ -80,8 +102,9 @@ TEST(RestartScriptTextTest, WindowsEnvironmentCarriesEveryPathExactly) {
   const std::vector<EnvironmentVariable> expected = {
       {"MORVANE_UPDATE_PID", "4242"},
       {"MORVANE_UPDATE_PACKAGE", handOver.PackageFolder},
-      {"MORVANE_UPDATE_TARGET", handOver.WorkingFolder},
+      {"MORVANE_UPDATE_TARGET", handOver.ProgramFolder},
       {"MORVANE_UPDATE_START", handOver.StartScript},
+      {"MORVANE_UPDATE_ARGUMENTS", "\"9000\""},
       {"MORVANE_UPDATE_FOLDER", handOver.UpdateFolder},
       {"MORVANE_UPDATE_SCRIPT", handOver.Script},
   };
@@ -93,32 +116,41 @@ TEST(RestartScriptTextTest, WindowsEnvironmentCarriesEveryPathExactly) {
   }
 }
 
-TEST(RestartScriptTextTest, PosixScriptQuotesEveryPath) {
+TEST(RestartScriptTextTest, WindowsArgumentsStayOneWordEachAndKeepThePort) {
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Text;
+  } cases[] = {
+      {{}, ""},
+      {{"9000"}, "\"9000\""},
+      {{" 9000 ", ""}, "\" 9000 \" \"\""},
+      {{"9000\t\r\n"}, "\"9000   \""},  // cmd would end the line at the line feed
+      {{"9000", "a&b|c<d>e^f(g)"}, "\"9000\" \"a&b|c<d>e^f(g)\""},
+      {{"%PATH%", "say \"hi\""}, "\" PATH \" \"say  hi \""},  // cmd would expand or unquote them
+      {{"C:\\dir\\"}, "\"C:\\dir\\\\\""},  // the closing quote stays a quote
+  };
+  for (const auto& example : cases) {
+    EXPECT_EQ(windowsStartArguments(example.Arguments), example.Text);
+  }
+}
+
+// What the POSIX script's text must hold; what it does is tested by running it
+// (tests/update/restart_posix_test.cpp, tests/e2e/test_update.py).
+TEST(RestartScriptTextTest, PosixScriptQuotesEveryPathAndArgument) {
   const RestartHandOver handOver{"/tmp/u/extract/MorvaneLocalPlugin-Linux", "/home/li/it's here",
-                                 "/home/li/it's here/start-linux.sh", "/tmp/u",
-                                 "/tmp/u/morvane-plugin-update.sh", 4242};
-  EXPECT_EQ(posixRestartScript(handOver),
-            "#!/bin/sh\n"
-            "# Morvane local plugin: finishes an update once the old plugin ($1, its process id) has ended.\n"
-            "waited=0\n"
-            "while [ \"$waited\" -lt 30 ] && kill -0 \"$1\" 2>/dev/null; do\n"
-            "  sleep 1\n"
-            "  waited=$((waited + 1))\n"
-            "done\n"
-            "outcome='copying the new files failed 5 times, starting the plugin anyway'\n"
-            "tries=1\n"
-            "while :; do\n"
-            "  if cp -R '/tmp/u/extract/MorvaneLocalPlugin-Linux/.' '/home/li/it'\\''s here' >/dev/null 2>&1; then\n"
-            "    outcome=\"new files copied (try $tries)\"\n"
-            "    break\n"
-            "  fi\n"
-            "  if [ \"$tries\" -ge 5 ]; then break; fi\n"
-            "  sleep 2\n"
-            "  tries=$((tries + 1))\n"
-            "done\n"
-            "echo \"$(date '+%Y/%m/%d %H:%M:%S') update: $outcome\" >>'/home/li/it'\\''s here/update.log'\n"
-            "rm -rf '/tmp/u'\n"
-            "sh '/home/li/it'\\''s here/start-linux.sh' </dev/null >/dev/null 2>&1 &\n");
+                                 "/home/li/it's here/start-linux.sh", {"9000", "$(id)'"},
+                                 "/tmp/u", "/tmp/u/morvane-plugin-update.sh", 4242};
+  const std::string script = posixRestartScript(handOver);
+  const char* lines[] = {
+      "package='/tmp/u/extract/MorvaneLocalPlugin-Linux'\n",
+      "target='/home/li/it'\\''s here'\n",
+      "update='/tmp/u'\n",
+      "stage=\"$target/morvane-update-new\"\n",
+      "backup=\"$target/morvane-update-old\"\n",
+      "while [ \"$waited\" -lt 90 ] && alive \"$1\"; do\n",
+      "sh '/home/li/it'\\''s here/start-linux.sh' '9000' '$(id)'\\''' </dev/null >/dev/null 2>&1 &\n",
+  };
+  for (const char* line : lines) EXPECT_NE(script.find(line), std::string::npos) << line;
   EXPECT_EQ(shellQuote("$(rm -rf ~)'`"), "'$(rm -rf ~)'\\''`'");
 }
 
