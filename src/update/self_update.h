@@ -8,11 +8,16 @@
 
 namespace update {
 
-// Downloads the package for `base` (pluginDownloadURL) from one of trustedUpdateOrigins, unpacks
-// it, checks its layout and hands over to the restart script (scheduleWindowsUpdate). Returns the
-// message for the page; the caller must then arm the exit.
+// Downloads the package for `base` (pluginDownloadURL) from one of trustedUpdateOrigins and its
+// signature from beside it ("<package URL>.minisig", at most 4 KiB), checks the signature against
+// the built-in keys (checkPackageSignature: a trusted key, this system's package file, a version
+// newer than pluginVersion), and only then unpacks the package, checks its layout and hands over
+// to the restart script (scheduleWindowsUpdate). Returns the message for the page; the caller
+// must then arm the exit.
 //
-// Nothing is created when the URL cannot be built or its origin is not trusted. Otherwise
+// A build without keys (builtInUpdatePublicKeys) fails with
+// "此版本未配置更新签名公钥，不能自动更新。". Nothing is created then, nor when the URL cannot be
+// built or its origin is not trusted. Otherwise
 // the update gets a new folder "morvane-plugin-update-*" in the system's temporary folder
 // (private to the user on POSIX) holding "plugin.zip" and the folder "extract"; on every failure
 // that folder is removed with everything in it before the error is returned. On success it
