@@ -25,7 +25,7 @@ say() { echo "windows-deps [$((SECONDS - started)) s]: $*" >&2; }
 # ---------------------------------------------------------------------------------------------
 # Packages: the development build's, and what the cross build and its tests need besides.
 "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
-  dpkg-dev perl python3-six unicode-data wine wine64 unzip >&2
+  dpkg-dev perl python3-six unicode-data autoconf automake libtool wine wine64 unzip >&2
 sudo_prefix=()
 [ "$(id -u)" -eq 0 ] || sudo_prefix=(sudo)
 
@@ -106,10 +106,10 @@ build curl "$curl_src" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_SCHAN
   -DCURL_USE_OPENSSL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DHTTP_ONLY=ON \
   -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON \
   -DENABLE_UNICODE=ON -DENABLE_MANUAL=OFF
-# libsodium builds with its own configure script; static only, so its headers are used with
-# SODIUM_STATIC defined (cmake/dependencies.cmake).
+# libsodium builds with autotools; Debian's source comes without the generated configure script.
+# Static only, so its headers are used with SODIUM_STATIC defined (cmake/dependencies.cmake).
 say "building libsodium"
-if ! (cd "$sodium_src" && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" \
+if ! (cd "$sodium_src" && autoreconf -fi && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" \
         --disable-shared --enable-static --disable-dependency-tracking \
         CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-gcc-ar-posix \
         RANLIB=x86_64-w64-mingw32-gcc-ranlib-posix \
