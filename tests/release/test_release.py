@@ -306,6 +306,8 @@ class UpdateFromTheRelease:
         """Each changed package is refused with its own message before anything is unpacked: no
         temporary folder left, the plugin's folder as it was, the plugin running on."""
         installed = sorted(os.listdir(self.work))
+        # Wine keeps a folder of its own in the temporary folder.
+        temporary = sorted(os.listdir(self.temporary))
         _, _, program_name, _ = PACKAGES[self.platform]
         with open(os.path.join(self.work, program_name), "rb") as program:
             older = program.read()
@@ -314,7 +316,7 @@ class UpdateFromTheRelease:
                 answer = service.get("/api/update?version=%s&base=%s/%s/%s" % (
                     RELEASE, changed_server.origin, self.platform, case))
                 self.assertEqual((answer.status, answer.json()), (500, {"error": refusal}))
-                self.assertEqual(os.listdir(self.temporary), [])
+                self.assertEqual(sorted(os.listdir(self.temporary)), temporary)
                 self.assertEqual(sorted(os.listdir(self.work)), installed)
                 with open(os.path.join(self.work, program_name), "rb") as program:
                     self.assertEqual(program.read(), older)
