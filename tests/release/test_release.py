@@ -206,6 +206,11 @@ class ReleaseScriptTest(unittest.TestCase):
         unsigned = run_release("--site", os.path.join(folder, "site"), "2026.06.15", key=False)
         self.assertEqual(unsigned.returncode, 1, unsigned.stderr)
         self.assertIn("no --key: a release must be signed", unsigned.stderr)
+        # A secret key where git would commit it is no release key.
+        committed = run_release("--key", os.path.join(ROOT, "README.md"), "--site",
+                                os.path.join(folder, "site"), "2026.06.15", key=False)
+        self.assertEqual(committed.returncode, 1, committed.stderr)
+        self.assertIn("lies inside the repository where git would commit it", committed.stderr)
         self.assertFalse(os.path.exists(os.path.join(folder, "site")))
 
     def test_the_site_holds_both_packages_their_sums_and_the_release_file(self):
