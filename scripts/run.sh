@@ -4,5 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-MORVANE_BUILD_TESTS=OFF "$root/scripts/build.sh" -DMORVANE_BUILD_TESTS=OFF
+# No update key: a development build never installs an update (the tests' build, which may share
+# the folder, trusts a test key).
+MORVANE_BUILD_TESTS=OFF "$root/scripts/build.sh" -DMORVANE_BUILD_TESTS=OFF -DMORVANE_UPDATE_PUBLIC_KEYS=
 exec "${BUILD_DIR:-$root/build}/morvane-local-plugin" "$@"

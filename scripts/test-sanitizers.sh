@@ -35,12 +35,13 @@ run_tests() {
 }
 
 status=0
+mapfile -t test_key < <("$root/scripts/test-key.sh")   # the update tests sign with it
 BUILD_DIR=$base-asan "$root/scripts/build.sh" -DMORVANE_BUILD_TESTS=ON \
-  -DMORVANE_SANITIZE="address;undefined" "$@"
+  -DMORVANE_SANITIZE="address;undefined" "${test_key[@]}" "$@"
 run_tests "$base-asan" ASAN_OPTIONS detect_leaks=1 || status=1
 
 cmake -S "$root" -B "$base-tsan" -G Ninja -DMORVANE_BUILD_TESTS=ON -DMORVANE_SANITIZE=thread \
-  "$@" >/dev/null
+  "${test_key[@]}" "$@" >/dev/null
 cmake --build "$base-tsan" -j "$(nproc)" --target morvane-local-plugin
 run_tests "$base-tsan" TSAN_OPTIONS halt_on_error=1 -R '^e2e\.test_(scan|load)$' || status=1
 exit $status

@@ -5,6 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/tests/browser/install-deps.sh"   # Chromium and playwright-core for the browser test
-"$root/scripts/build.sh" -DMORVANE_BUILD_TESTS=ON
+# The test build trusts the test key pair, with which the update tests sign their packages.
+mapfile -t test_key < <("$root/scripts/test-key.sh")
+"$root/scripts/build.sh" -DMORVANE_BUILD_TESTS=ON "${test_key[@]}"
 ctest --test-dir "${BUILD_DIR:-$root/build}" --output-on-failure -j "$(nproc)"
 "$root/scripts/test-sanitizers.sh"

@@ -16,7 +16,9 @@ source "$root/scripts/windows-wine.sh"
 wine_up
 trap wine_down EXIT
 
-"$root/scripts/windows-build.sh" -DMORVANE_BUILD_TESTS=ON
+# The test build trusts the test key pair, with which the update tests sign their packages.
+mapfile -t test_key < <("$root/scripts/test-key.sh")
+"$root/scripts/windows-build.sh" -DMORVANE_BUILD_TESTS=ON "${test_key[@]}"
 # One test at a time: the tests share one wineserver, and starting Wine is most of a test's cost.
 # --timeout: a test stuck behind a Wine process fails instead of hanging the run. The browser
 # test drives the Linux build only.

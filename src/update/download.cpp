@@ -52,7 +52,8 @@ struct Transfer {
   std::optional<std::string> FileError;  // the file system's message that stopped it
   std::optional<std::string> Untrusted;  // the refusal of a redirect off the trusted origins
   curl_off_t Received = 0;
-  bool TooLarge = false;                 // the body passed packageSizeLimit
+  curl_off_t SizeLimit = 0;
+  bool TooLarge = false;                 // the body passed SizeLimit
 };
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
@@ -103,7 +104,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
     }
   }
   state.Received += static_cast<curl_off_t>(length);
-  if (state.Received > static_cast<curl_off_t>(packageSizeLimit)) {
+  if (state.Received > state.SizeLimit) {
     state.TooLarge = true;  // a server that sends without end, whatever it declared
     return CURL_WRITEFUNC_ERROR;
   }
@@ -114,12 +115,15 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
   return length;
 }
 
-core::Failure tooLarge() {
-  return core::fail("更新包过大：超过 " + std::to_string(packageSizeLimit >> 20) + " MiB");
+core::Failure tooLarge(const Downloaded& what) {
+  const std::string limit = what.SizeLimit >= (1 << 20)
+                                ? std::to_string(what.SizeLimit >> 20) + " MiB"
+                                : std::to_string(what.SizeLimit >> 10) + " KiB";
+  return core::fail(std::string(what.Name) + "过大：超过 " + limit);
 }
 
-core::Failure refusedStatus(long status) {
-  return core::fail("下载更新包失败：HTTP " + std::to_string(status));
+core::Failure refusedStatus(const Downloaded& what, long status) {
+  return core::fail("下载" + std::string(what.Name) + "失败：HTTP " + std::to_string(status));
 }
 
 // Where a finished response redirects to, when it does: its Location resolved against the URL
@@ -168,7 +172,8 @@ CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* err
 
 }  // namespace
 
-core::Status downloadFile(const std::string& url, const std::string& path) {
+core::Status downloadFile(const std::string& url, const std::string& path,
+                          const Downloaded& what) {
   std::unique_ptr<CURL, EasyCleanup> handle(curl_easy_init());
   if (!handle) return core::fail("GET " + url + ": the HTTP client could not start");
   CURL* curl = handle.get();
@@ -176,6 +181,7 @@ core::Status downloadFile(const std::string& url, const std::string& path) {
   Transfer state;
   state.Handle = curl;
   state.Path = path;
+  state.SizeLimit = static_cast<curl_off_t>(what.SizeLimit);
   char errorText[CURL_ERROR_SIZE] = "";
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -186,7 +192,7 @@ core::Status downloadFile(const std::string& url, const std::string& path) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stallBytes / stallSeconds + 1);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(packageSizeLimit));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, state.SizeLimit);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // requests run on many threads
   if (const auto& bundle = platform::systemCertificateBundle()) {  // none built into the package
     curl_easy_setopt(curl, CURLOPT_CAINFO, bundle->c_str());
@@ -206,16 +212,16 @@ core::Status downloadFile(const std::string& url, const std::string& path) {
   if (state.Untrusted) {
     outcome = core::fail(*state.Untrusted);
   } else if (state.RefusedStatus != 0) {
-    outcome = refusedStatus(state.RefusedStatus);
+    outcome = refusedStatus(what, state.RefusedStatus);
   } else if (state.TooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-    outcome = tooLarge();
+    outcome = tooLarge(what);
   } else if (state.FileError) {
     outcome = core::fail(*state.FileError);
   } else if (result != CURLE_OK) {
     outcome = core::fail("GET " + url + ": " +
                              (errorText[0] != '\0' ? errorText : curl_easy_strerror(result)));
   } else if (!isSuccess(status)) {
-    outcome = refusedStatus(status);  // a refusal without a body
+    outcome = refusedStatus(what, status);  // a refusal without a body
   } else if (!state.File) {
     outcome = openFile(state);  // an empty package: the file exists, empty, as the server sent it
   }

@@ -1,13 +1,17 @@
 #include "update/self_update.h"
 
+#include "platform/file_read.h"
 #include "platform/folder_tree.h"
 #include "platform/path_forms.h"
 #include "platform/path_join.h"
 #include "platform/temporary_folder.h"
 #include "platform/update_platform.h"
+#include "service/plugin_identity.h"
 #include "update/download.h"
+#include "update/package_signature.h"
 #include "update/package_url.h"
 #include "update/restart.h"
+#include "update/update_public_keys.h"
 #include "update/update_settings.h"
 #include "update/zip_extract.h"
 
@@ -17,6 +21,8 @@ namespace {
 
 constexpr const char* updateFolderPrefix = "morvane-plugin-update-";
 constexpr const char* downloadedFileName = "plugin.zip";
+constexpr const char* signatureFileName = "plugin.zip.minisig";
+constexpr const char* signatureSuffix = ".minisig";
 constexpr const char* extractionFolderName = "extract";
 
 // Removes the update's folder when the update fails; once the hand-over has begun it is the
@@ -37,10 +43,31 @@ class UpdateFolderGuard {
   bool kept_ = false;
 };
 
+// Fetches the signature served beside the package and checks the downloaded package against it.
+// The signature's file is removed again: once checked, only the package is needed.
+core::Status checkSignedPackage(const std::string& packageURL, const std::string& archivePath,
+                                const std::string& updateFolder,
+                                const std::vector<PublicKey>& keys) {
+  const std::string signaturePath = platform::joinPlatformPath(updateFolder, signatureFileName);
+  if (core::Status fetched =
+          downloadFile(packageURL + signatureSuffix, signaturePath, packageSignature);
+      !fetched) {
+    return fetched;
+  }
+  auto signature = platform::readFileUpTo(signaturePath, signatureSizeLimit);
+  static_cast<void>(platform::removeFolderTree(signaturePath));  // the folder's guard remains
+  if (!signature) return core::fail(signature.error());
+  return checkPackageSignature(*signature, archivePath, keys,
+                               {platform::updatePackageFileName, service::pluginVersion});
+}
+
 }  // namespace
 
 core::Expected<std::string> runSelfUpdate(std::string_view base,
                                           const std::vector<std::string>& serviceArguments) {
+  auto keys = parsePublicKeys(builtInUpdatePublicKeys());
+  if (!keys) return core::fail(keys.error());
+  if (keys->empty()) return core::fail("此版本未配置更新签名公钥，不能自动更新。");
   auto url = pluginDownloadURL(base);
   if (!url) return core::fail(url.error());
   if (core::Status allowed = checkTrustedOrigin(*url, trustedUpdateOrigins()); !allowed) {
@@ -65,6 +92,11 @@ core::Expected<std::string> runSelfUpdate(std::string_view base,
   const std::string archivePath = platform::joinPlatformPath(*updateFolder, downloadedFileName);
   if (core::Status fetched = downloadFile(*url, archivePath); !fetched) {
     return core::fail(fetched.error());
+  }
+  // Nothing of the package is opened before its signature has been checked.
+  if (core::Status signedBy = checkSignedPackage(*url, archivePath, *updateFolder, *keys);
+      !signedBy) {
+    return core::fail(signedBy.error());
   }
   const std::string extractFolder = platform::joinPlatformPath(*updateFolder, extractionFolderName);
   if (core::Status unpacked = unzip(archivePath, extractFolder); !unpacked) {

@@ -8,6 +8,7 @@ import os
 import signal
 import ssl
 import subprocess
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -17,6 +18,8 @@ from service_process import ServiceProcess, binary_command
 
 # The version the service reports unless it was built with another.
 VERSION = "2026.06.14.8"
+# The version the test packages are signed as: newer than VERSION.
+SIGNED_VERSION = "2026.06.15"
 
 #----------------------------------------------------------------------------------------------
 # Updates
@@ -45,20 +48,51 @@ def package(entries):
     return buffer.getvalue()
 
 
+def test_secret_key():
+    """The secret key of the test key pair that the build under test trusts (scripts/test-key.sh,
+    handed over by tests/e2e/CMakeLists.txt)."""
+    key = os.environ.get("MORVANE_TEST_SECRET_KEY")
+    if not key or not os.path.isfile(key):
+        raise AssertionError("MORVANE_TEST_SECRET_KEY names no minisign secret key: build the tests "
+                             "with the arguments of scripts/test-key.sh, as scripts/test.sh does")
+    return key
+
+
+def sign(data, file_name, version=SIGNED_VERSION, secret_key=None, legacy=False, comment=None):
+    """The minisign signature file of data, made with the test key (or secret_key); its trusted
+    comment names file_name and version, unless comment is given."""
+    if comment is None:
+        comment = "file:%s\tversion:%s" % (file_name, version)
+    with tempfile.TemporaryDirectory(prefix="e2e-sign-") as folder:
+        signed = os.path.join(folder, "package")
+        with open(signed, "wb") as out:
+            out.write(data)
+        subprocess.run(["minisign", "-S", "-s", secret_key or test_secret_key(), "-m", signed,
+                        "-t", comment] + (["-l"] if legacy else []),
+                       check=True, capture_output=True, stdin=subprocess.DEVNULL)
+        with open(signed + ".minisig", "rb") as signature:
+            return signature.read()
+
+
 class UpdateServer:
     """Serves the routes {path: (status, headers, body)} on 127.0.0.1 and records each path asked
-    for and counts the connections made to it; with a certificate it speaks https."""
+    for and counts the connections made to it; with a certificate it speaks https.
+
+    Every route has its signature beside it, at <path>.minisig: the body signed with the test key
+    as the file named by the path's last part, version SIGNED_VERSION. A route of its own at that
+    path replaces it."""
 
     def __init__(self, routes, certificate=None):
         self.routes = routes
         self.requests = []
+        self.signatures = {}   # (path, body) -> signature file
+        self.signing = threading.Lock()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 server.requests.append(self.path)
-                status, headers, body = server.routes.get(
-                    urllib.parse.urlsplit(self.path).path, (404, {}, b"no such route"))
+                status, headers, body = server.route(urllib.parse.urlsplit(self.path).path)
                 self.send_response(status)
                 for name, value in headers.items():
                     self.send_header(name, value)
@@ -86,6 +120,18 @@ class UpdateServer:
         self.origin = "%s://127.0.0.1:%d" % (scheme, self.port)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
+
+    def route(self, path):
+        if path in self.routes:
+            return self.routes[path]
+        signed = path[:-len(".minisig")]
+        if path.endswith(".minisig") and signed in self.routes:
+            body = self.routes[signed][2]
+            with self.signing:
+                if (signed, body) not in self.signatures:
+                    self.signatures[(signed, body)] = sign(body, signed.rsplit("/", 1)[-1])
+                return (200, {}, self.signatures[(signed, body)])
+        return (404, {}, b"no such route")
 
     def stop(self):
         self.httpd.shutdown()

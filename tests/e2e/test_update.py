@@ -17,6 +17,7 @@ import tempfile
 import threading
 import time
 import unittest
+import unittest.mock
 import urllib.parse
 import zipfile
 
@@ -203,6 +204,34 @@ class UpdateTest(unittest.TestCase):
             self.assertEqual(secure.requests, [])
             self.assertEqual(service.get("/api/health").status, 200)
         self.assertNothingLeft()
+
+
+class KeylessBuildTest(unittest.TestCase):
+    """A build without update keys (MORVANE_KEYLESS_BINARY) cannot check a package: it downloads
+    nothing and says why, while a version that is not newer is answered as ever."""
+
+    def test_an_update_that_would_download_is_refused(self):
+        root = tempfile.mkdtemp(prefix="update-e2e-keyless-")
+        self.addCleanup(shutil.rmtree, root, True)
+        server = UpdateServer({})
+        self.addCleanup(server.stop)
+        env = {name: None for name in PROXY_VARIABLES}
+        env.update({"TMPDIR": root, "TEMP": root, "TMP": root,
+                    "LOCAL_PLUGIN_TRUSTED_ORIGINS": server.origin})
+        keyless = {"MORVANE_BINARY": os.environ["MORVANE_KEYLESS_BINARY"]}
+        with unittest.mock.patch.dict(os.environ, keyless), ServiceProcess(env=env, cwd=root) as service:
+            package_file, folder, _ = platform_names(service.get("/api/health").json()["os"])
+            server.routes["/app/downloads/" + package_file] = (
+                200, {}, package([(folder + "/", b"", 0o40755)]))
+            base = urllib.parse.quote(server.origin + "/app")
+            answer = service.get("/api/update?version=2026.06.15&base=" + base)
+            self.assertEqual((answer.status, answer.json()),
+                             (500, {"error": "此版本未配置更新签名公钥，不能自动更新。"}))
+            answer = service.get("/api/update?version=%s&base=%s" % (VERSION, base))
+            self.assertEqual((answer.status, answer.json()), (200, NOT_NEWER))
+            self.assertEqual(service.get("/api/health").status, 200)
+        self.assertEqual(server.requests, [])
+        self.assertEqual(os.listdir(root), [])
 
 
 class SuccessfulUpdateTest(unittest.TestCase):

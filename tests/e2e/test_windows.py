@@ -407,6 +407,22 @@ class WindowsUpdateTest(unittest.TestCase):
         self.assertEqual(health.json()["cwd"], windows_path(self.plugin))
         self.assertEqual(os.listdir(self.temporary), [])
 
+    def test_a_build_without_keys_refuses_to_update(self):
+        temporary = windows_path(self.temporary)
+        keyless = {"MORVANE_BINARY": os.environ["MORVANE_KEYLESS_BINARY"]}
+        with unittest.mock.patch.dict(os.environ, keyless):
+            service = WindowsService(windows_env={"TEMP": temporary, "TMP": temporary},
+                                     env={"LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin},
+                                     cwd=self.plugin)
+            service.start()
+            self.addCleanup(unittest.mock.patch.dict(os.environ, keyless)(service.stop))
+        answer = service.get("/api/update?version=2026.06.15&base=" +
+                             urllib.parse.quote(self.server.origin + "/app"))
+        self.assertEqual((answer.status, answer.json()),
+                         (500, {"error": "此版本未配置更新签名公钥，不能自动更新。"}))
+        self.assertEqual(self.server.requests, [])
+        self.assertEqual(os.listdir(self.temporary), [])
+
     def test_failed_updates_leave_nothing_and_the_service_runs_on(self):
         self.start_plugin()
         cases = [("/missing", "下载更新包失败：HTTP 404"),

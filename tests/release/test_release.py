@@ -1,11 +1,14 @@
-"""A release end to end: scripts/release.sh makes the update site, a local HTTP server serves it,
-and running plugins of the version before it update themselves from it: the Linux build, and the
-Windows build under Wine.
+"""A release end to end: scripts/release.sh makes the update site, signed with the test key, a
+local HTTP server serves it, and running plugins of the version before it update themselves from
+it: the Linux build, and the Windows build under Wine. The same plugins refuse the release's
+packages changed on their way (a second server serves them), each refusal leaving nothing behind.
 
 MORVANE_OLD_LINUX names the older Linux program and MORVANE_OLD_WINDOWS the older .exe (the
-development builds, of the code's default version); MORVANE_WINE the Wine loader that runs the .exe.
-Without the last two the Windows update is skipped. scripts/release-test.sh sets them up; the
-release itself is built into the repository's build-release*/ and build-packages/ folders.
+development builds, of the code's default version, trusting the test key); MORVANE_WINE the Wine
+loader that runs the .exe; MORVANE_TEST_SECRET_KEY the test key pair's secret key, with which the
+release is signed. Without MORVANE_OLD_WINDOWS and MORVANE_WINE the Windows tests are skipped.
+scripts/release-test.sh sets them up; the release itself is built into the repository's
+build-release*/ and build-packages/ folders.
 
 The plugins trust the local server through LOCAL_PLUGIN_UPDATE_BASE and
 LOCAL_PLUGIN_TRUSTED_ORIGINS, as a user's environment would; the release's own default base is an
@@ -13,6 +16,7 @@ https origin that is never asked. The release allows one hub origin, so the rest
 that the release's settings were built in.
 """
 
+import base64
 import functools
 import hashlib
 import http.client
@@ -34,7 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
-from e2e_support import PROXY_VARIABLES, WindowsService, windows_path  # noqa: E402
+from e2e_support import PROXY_VARIABLES, WindowsService, sign, windows_path  # noqa: E402
 from service_process import ServiceProcess, free_port  # noqa: E402
 
 PREVIOUS = "2026.06.14.8"       # the code's default version: that of the older programs
@@ -48,13 +52,86 @@ PACKAGES = {
                 "morvane-local-plugin.exe", "start-windows.bat"),
 }
 RELEASE_SCRIPT = os.path.join(ROOT, "scripts", "release.sh")
+KEY = os.environ.get("MORVANE_TEST_SECRET_KEY", "")
 site = None
 site_server = None
+changed = None           # the release's packages changed on their way: {platform: {case: error}}
+changed_server = None
+keys = None              # a folder with a second key pair, which the plugins do not trust
 
 
-def run_release(*arguments):
-    return subprocess.run([RELEASE_SCRIPT] + list(arguments), capture_output=True, text=True,
-                          timeout=3600)
+def run_release(*arguments, key=True):
+    return subprocess.run([RELEASE_SCRIPT] + (["--key", KEY] if key else []) + list(arguments),
+                          capture_output=True, text=True, timeout=3600)
+
+
+def key_id(public_key_file):
+    """The key id minisign writes in the comment of a .pub file."""
+    with open(public_key_file) as text:
+        return text.readline().split()[-1]
+
+
+def flipped_signature_byte(signature, k):
+    """The signature file with one bit of byte k of its second line's bytes flipped."""
+    lines = signature.split(b"\n")
+    data = bytearray(base64.b64decode(lines[1]))
+    data[k] ^= 0x01
+    lines[1] = base64.b64encode(bytes(data))
+    return b"\n".join(lines)
+
+
+def flipped_last_byte(text):
+    data = bytearray(text.encode())
+    data[-1] ^= 0x01
+    return bytes(data)
+
+
+def make_changed_packages(folder):
+    """Under folder/<platform>/<case>/downloads/, the release's package and signature as a server
+    or the path to it could change them; returns {platform: {case: the plugin's refusal}}."""
+    other_key = os.path.join(keys, "other.key")
+    refusals = {}
+    for platform, (name, *_) in PACKAGES.items():
+        file_name = os.path.basename(name)
+        other_name = [other for other, *_ in PACKAGES.values() if other != name][0]
+        with open(os.path.join(site, name), "rb") as package:
+            data = package.read()
+        with open(os.path.join(site, name + ".minisig"), "rb") as signature_file:
+            signature = signature_file.read()
+        with open(os.path.join(site, other_name), "rb") as package:
+            other_data = package.read()
+        with open(os.path.join(site, other_name + ".minisig"), "rb") as signature_file:
+            other_signature = signature_file.read()
+        middle = bytearray(data)
+        middle[len(data) // 2] ^= 0x01
+        cases = {
+            "unsigned": (data, None, "下载更新包签名失败：HTTP 404"),
+            "package-byte": (bytes(middle), signature, "更新包与签名不符：文件已损坏或被改动"),
+            "signature-byte": (data, flipped_signature_byte(signature, 40),
+                               "更新包签名无效：签名与可信注释不符"),
+            "comment-byte": (data, signature.replace(b"version:" + RELEASE.encode(),
+                                                     b"version:" + flipped_last_byte(RELEASE)),
+                             "更新包签名无效：签名与可信注释不符"),
+            "other-key": (data, sign(data, file_name, RELEASE, secret_key=other_key),
+                          "更新包签名所用的密钥不受信任：" +
+                          key_id(os.path.join(keys, "other.pub"))),
+            "older": (data, sign(data, file_name, "2026.06.14.7", secret_key=KEY),
+                      "更新包签名的版本 2026.06.14.7 不比当前版本 %s 新" % PREVIOUS),
+            "other-system": (other_data, other_signature, "更新包签名属于另一个文件：%s，应为 %s"
+                             % (os.path.basename(other_name), file_name)),
+            "huge-signature": (data, signature + b"\n" * (2 << 20), "更新包签名过大：超过 4 KiB"),
+        }
+        refusals[platform] = {}
+        for case, (package_data, signature_data, refusal) in cases.items():
+            downloads = os.path.join(folder, platform, case, "downloads")
+            os.makedirs(downloads)
+            with open(os.path.join(downloads, file_name), "wb") as out:
+                out.write(package_data)
+            if signature_data is not None:
+                with open(os.path.join(downloads, file_name + ".minisig"), "wb") as out:
+                    out.write(signature_data)
+            refusals[platform][case] = refusal
+    return refusals
 
 
 class SiteServer:
@@ -76,18 +153,30 @@ class SiteServer:
 
 
 def setUpModule():
-    global site, site_server
+    global site, site_server, keys, changed, changed_server
+    if not os.path.isfile(KEY):
+        raise AssertionError("MORVANE_TEST_SECRET_KEY names no secret key: run scripts/release-test.sh")
     site = tempfile.mkdtemp(prefix="release-e2e-site-")
     made = run_release("--site", site, RELEASE, RELEASE_BASE, HUB)
     if made.returncode != 0:
         shutil.rmtree(site, ignore_errors=True)
         raise AssertionError("release.sh failed:\n" + made.stderr[-6000:])
     site_server = SiteServer(site)
+    keys = tempfile.mkdtemp(prefix="release-e2e-keys-")
+    subprocess.run(["minisign", "-G", "-W", "-p", os.path.join(keys, "other.pub"), "-s",
+                    os.path.join(keys, "other.key")], check=True, capture_output=True)
+    subprocess.run(["minisign", "-R", "-s", KEY, "-p", os.path.join(keys, "release.pub")],
+                   check=True, capture_output=True)
+    changed_folder = os.path.join(keys, "changed")
+    changed = make_changed_packages(changed_folder)
+    changed_server = SiteServer(changed_folder)
 
 
 def tearDownModule():
     site_server.stop()
+    changed_server.stop()
     shutil.rmtree(site, ignore_errors=True)
+    shutil.rmtree(keys, ignore_errors=True)
 
 
 class ReleaseScriptTest(unittest.TestCase):
@@ -111,6 +200,19 @@ class ReleaseScriptTest(unittest.TestCase):
         self.assertEqual(bad.returncode, 1)
         self.assertIn("may hold only letters, digits and . _ + -", bad.stderr)
 
+    def test_a_release_without_a_key_is_refused(self):
+        folder = tempfile.mkdtemp(prefix="release-e2e-refused-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        unsigned = run_release("--site", os.path.join(folder, "site"), "2026.06.15", key=False)
+        self.assertEqual(unsigned.returncode, 1, unsigned.stderr)
+        self.assertIn("no --key: a release must be signed", unsigned.stderr)
+        # A secret key where git would commit it is no release key.
+        committed = run_release("--key", os.path.join(ROOT, "README.md"), "--site",
+                                os.path.join(folder, "site"), "2026.06.15", key=False)
+        self.assertEqual(committed.returncode, 1, committed.stderr)
+        self.assertIn("lies inside the repository where git would commit it", committed.stderr)
+        self.assertFalse(os.path.exists(os.path.join(folder, "site")))
+
     def test_the_site_holds_both_packages_their_sums_and_the_release_file(self):
         sums = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=site, capture_output=True,
                               text=True)
@@ -119,14 +221,24 @@ class ReleaseScriptTest(unittest.TestCase):
             release = json.load(release_file)
         self.assertEqual(release["version"], RELEASE)
         listed = {entry["name"]: entry for entry in release["files"]}
-        self.assertEqual(sorted(listed), sorted(name for name, *_ in PACKAGES.values()))
+        names = [name for name, *_ in PACKAGES.values()]
+        self.assertEqual(sorted(listed), sorted(names + [name + ".minisig" for name in names]))
+        with open(os.path.join(site, "SHA256SUMS")) as sums_file:
+            self.assertEqual(sorted(line.split()[1] for line in sums_file), sorted(listed))
         for name, folder, program, start in PACKAGES.values():
             with self.subTest(package=name):
                 path = os.path.join(site, name)
-                with open(path, "rb") as package:
-                    data = package.read()
-                self.assertEqual(listed[name]["size"], len(data))
-                self.assertEqual(listed[name]["sha256"], hashlib.sha256(data).hexdigest())
+                for listed_file in (name, name + ".minisig"):
+                    with open(os.path.join(site, listed_file), "rb") as package:
+                        data = package.read()
+                    self.assertEqual(listed[listed_file]["size"], len(data))
+                    self.assertEqual(listed[listed_file]["sha256"], hashlib.sha256(data).hexdigest())
+                # Anyone can check the package with minisign and the release's public key.
+                checked = subprocess.run(["minisign", "-V", "-p", os.path.join(keys, "release.pub"),
+                                          "-m", path], capture_output=True, text=True)
+                self.assertEqual(checked.returncode, 0, checked.stderr)
+                self.assertIn("Trusted comment: file:%s\tversion:%s\n"
+                              % (os.path.basename(name), RELEASE), checked.stdout)
                 with zipfile.ZipFile(path) as archive:
                     self.assertEqual(sorted(archive.namelist()),
                                      [folder + "/", folder + "/" + program, folder + "/" + start])
@@ -166,7 +278,7 @@ class UpdateFromTheRelease:
         self.env.update({
             "LOCAL_PLUGIN_PORT": str(self.port), "LOCAL_PLUGIN_ALLOWED_ORIGINS": None,
             "LOCAL_PLUGIN_UPDATE_BASE": site_server.origin + "/",
-            "LOCAL_PLUGIN_TRUSTED_ORIGINS": site_server.origin,
+            "LOCAL_PLUGIN_TRUSTED_ORIGINS": site_server.origin + "," + changed_server.origin,
             "MORVANE_RELEASE_TEST": self.marker,   # finds the restarted plugin to end it
             "TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
         })
@@ -194,6 +306,26 @@ class UpdateFromTheRelease:
                 pass
             time.sleep(0.2)
         return None
+
+    def check_refusals(self, service):
+        """Each changed package is refused with its own message before anything is unpacked: no
+        temporary folder left, the plugin's folder as it was, the plugin running on."""
+        installed = sorted(os.listdir(self.work))
+        # Wine keeps a folder of its own in the temporary folder.
+        temporary = sorted(os.listdir(self.temporary))
+        _, _, program_name, _ = PACKAGES[self.platform]
+        with open(os.path.join(self.work, program_name), "rb") as program:
+            older = program.read()
+        for case, refusal in changed[self.platform].items():
+            with self.subTest(case=case):
+                answer = service.get("/api/update?version=%s&base=%s/%s/%s" % (
+                    RELEASE, changed_server.origin, self.platform, case))
+                self.assertEqual((answer.status, answer.json()), (500, {"error": refusal}))
+                self.assertEqual(sorted(os.listdir(self.temporary)), temporary)
+                self.assertEqual(sorted(os.listdir(self.work)), installed)
+                with open(os.path.join(self.work, program_name), "rb") as program:
+                    self.assertEqual(program.read(), older)
+        self.assertEqual(service.get("/api/health").json()["version"], PREVIOUS)
 
     def check_update(self, service, message):
         self.assertEqual(service.get("/api/health").json()["version"], PREVIOUS)
@@ -246,7 +378,7 @@ class UpdateFromTheRelease:
 class LinuxUpdateTest(UpdateFromTheRelease, unittest.TestCase):
     platform = "linux"
 
-    def test_the_older_linux_plugin_updates_to_the_release(self):
+    def start_older_plugin(self):
         older = os.environ.get("MORVANE_OLD_LINUX")
         if not older:
             self.skipTest("MORVANE_OLD_LINUX names no older Linux program")
@@ -257,13 +389,19 @@ class LinuxUpdateTest(UpdateFromTheRelease, unittest.TestCase):
             service.start()
         self.addCleanup(service.stop)
         self.addCleanup(self.end_restarted_plugin)
-        self.check_update(service, "Linux 插件正在后台更新并重启。")
+        return service
+
+    def test_the_older_linux_plugin_updates_to_the_release(self):
+        self.check_update(self.start_older_plugin(), "Linux 插件正在后台更新并重启。")
+
+    def test_the_older_linux_plugin_refuses_changed_packages(self):
+        self.check_refusals(self.start_older_plugin())
 
 
 class WindowsUpdateTest(UpdateFromTheRelease, unittest.TestCase):
     platform = "windows"
 
-    def test_the_older_windows_plugin_updates_to_the_release(self):
+    def start_older_plugin(self):
         older, wine = os.environ.get("MORVANE_OLD_WINDOWS"), os.environ.get("MORVANE_WINE")
         if not older or not wine:
             self.skipTest("MORVANE_OLD_WINDOWS and MORVANE_WINE name no older .exe and no Wine")
@@ -289,7 +427,13 @@ class WindowsUpdateTest(UpdateFromTheRelease, unittest.TestCase):
                 service.start()
         self.addCleanup(unittest.mock.patch.dict(os.environ, running_it)(service.stop))
         self.addCleanup(self.end_restarted_plugin)
-        self.check_update(service, "Windows 插件正在后台更新并重启。")
+        return service
+
+    def test_the_older_windows_plugin_updates_to_the_release(self):
+        self.check_update(self.start_older_plugin(), "Windows 插件正在后台更新并重启。")
+
+    def test_the_older_windows_plugin_refuses_changed_packages(self):
+        self.check_refusals(self.start_older_plugin())
 
 
 if __name__ == "__main__":
