@@ -122,7 +122,10 @@ std::string keyIdText(const std::array<unsigned char, 8>& keyId) {
     std::snprintf(digits, sizeof digits, "%02X", keyId[i]);
     text += digits;
   }
-  return text;
+  // minisign prints the number without leading zeros; so does this, so that the id in a refusal
+  // can be found in a ".pub" file's comment as it stands.
+  const std::size_t first = text.find_first_not_of('0');
+  return first == std::string::npos ? "0" : text.substr(first);
 }
 
 core::Expected<PackageSignature> parsePackageSignature(std::string_view text) {

@@ -35,8 +35,8 @@ struct PublicKey {
 // empty list is no keys). Fails with "更新签名公钥无法读取：<entry>" for an entry that is not one.
 core::Expected<std::vector<PublicKey>> parsePublicKeys(std::string_view list);
 
-// A key id as minisign prints it: 16 upper-case hex digits of the id read as a little-endian
-// number.
+// A key id as minisign prints it: the id read as a little-endian number, in upper-case hex
+// digits without leading zeros.
 std::string keyIdText(const std::array<unsigned char, 8>& keyId);
 
 enum class SignedData {

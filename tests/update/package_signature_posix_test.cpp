@@ -258,7 +258,8 @@ TEST(PublicKeysTest, ListsOfKeys) {
   auto one = parsePublicKeys(key);
   ASSERT_TRUE(one);
   ASSERT_EQ(one->size(), 1u);
-  EXPECT_EQ(keyIdText(one->front().KeyId), "0AC08141B063AFA0");
+  // As minisign prints it: without the leading zero of 0AC08141B063AFA0.
+  EXPECT_EQ(keyIdText(one->front().KeyId), "AC08141B063AFA0");
   auto two = parsePublicKeys(" " + key + " ,, " + key + "\t");
   ASSERT_TRUE(two);
   EXPECT_EQ(two->size(), 2u);
@@ -270,7 +271,7 @@ TEST(PublicKeysTest, ListsOfKeys) {
       key.substr(0, 55),                                           // cut short
       key + "AAAA",                                                // too long
       "RX" + key.substr(2),                                        // not "Ed"
-      "untrusted comment: minisign public key 0AC08141B063AFA0",  // the wrong line
+      "untrusted comment: minisign public key AC08141B063AFA0",   // the wrong line
   };
   for (const std::string& entry : bad) {
     SCOPED_TRACE(entry);
