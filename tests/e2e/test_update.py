@@ -307,6 +307,18 @@ class SuccessfulUpdateTest(unittest.TestCase):
         for name in ("morvane-update-new", "morvane-update-old", self.folder):
             self.assertFalse(os.path.exists(os.path.join(self.plugin, name)), name)
 
+    def assertOldVersionStays(self, before, reason):
+        """The update ended, the old start script ran, and the folder holds the old version byte
+        for byte, with the reason logged and nothing of the update left."""
+        self.assertEqual(self.service.process.wait(timeout=10), 0)
+        self.assertEqual(wait_for_file(os.path.join(self.work, "started.txt"), 60), "old\n")
+        os.remove(os.path.join(self.work, "started.txt"))
+        after = self.snapshot()
+        del after["update.log"]
+        self.assertEqual(after, before)
+        self.assertLogged(COPY_FAILED, "the old version stays in place: " + reason)
+        self.assertNothingOfTheUpdateLeft()
+
     def test_a_good_package_is_installed_into_the_program_folder_and_started_on_the_same_port(self):
         self.install()
         # The new start script records its arguments, then brings the service up again with
@@ -372,15 +384,7 @@ class SuccessfulUpdateTest(unittest.TestCase):
                      ("data/settings.txt", b"new", 0o100644),
                      ("start-linux.sh", b"echo new > started.txt\n", 0o100755),
                      ("z-held.txt", b"new", 0o100644)])
-        self.assertEqual(self.service.process.wait(timeout=10), 0)
-        self.assertEqual(wait_for_file(os.path.join(self.work, "started.txt"), 60), "old\n")
-        os.remove(os.path.join(self.work, "started.txt"))
-        after = self.snapshot()
-        del after["update.log"]
-        self.assertEqual(after, before)
-        self.assertLogged(COPY_FAILED, "the old version stays in place: mv: cannot move .*z-held.txt.*: "
-                          "Device or resource busy")
-        self.assertNothingOfTheUpdateLeft()
+        self.assertOldVersionStays(before, "mv: cannot move .*z-held.txt.*: Device or resource busy")
 
     def test_a_full_disk_leaves_the_old_version_whole(self):
         # The plugin folder is a small file system with room for the old version and little else.
@@ -397,14 +401,7 @@ class SuccessfulUpdateTest(unittest.TestCase):
         self.update([("start-linux.sh", b"echo new > started.txt\n", 0o100755),
                      ("data/settings.txt", b"new", 0o100644),
                      ("morvane-local-plugin", os.urandom(2 << 20), 0o100755)])
-        self.assertEqual(self.service.process.wait(timeout=10), 0)
-        self.assertEqual(wait_for_file(os.path.join(self.work, "started.txt"), 60), "old\n")
-        os.remove(os.path.join(self.work, "started.txt"))
-        after = self.snapshot()
-        del after["update.log"]
-        self.assertEqual(after, before)
-        self.assertLogged(COPY_FAILED, "the old version stays in place: cp: .*No space left on device")
-        self.assertNothingOfTheUpdateLeft()
+        self.assertOldVersionStays(before, "cp: .*No space left on device")
         # The old program still runs from there.
         with ServiceProcess(binary=self.program, cwd=self.work) as service:
             self.assertEqual(service.get("/api/health").status, 200)
