@@ -84,6 +84,14 @@ size_t byteOffsetOfCodePoint(std::string_view text, size_t n) {
   return position;
 }
 
+size_t countCodePointsInValidText(std::string_view validText) {
+  return kernels::leadsUpTo(validText, validText.size()).Count;
+}
+
+size_t byteOffsetOfCodePointInValidText(std::string_view validText, size_t n) {
+  return kernels::leadsUpTo(validText, n).Offset;
+}
+
 std::string firstRunes(std::string_view text, size_t n) {
   const kernels::LeadCount fast = kernels::leadsUpTo(text, n);
   if (isValidUtf8(text.substr(0, fast.Offset))) return std::string(text.substr(0, fast.Offset));

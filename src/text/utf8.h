@@ -29,6 +29,11 @@ size_t countCodePoints(std::string_view text);
 // The byte offset just after the first n code points (text.size() when there are fewer).
 size_t byteOffsetOfCodePoint(std::string_view text, size_t n);
 
+// The same two for a text known to be valid UTF-8 (decoded, or tested already), which they do not
+// test again; on any other text they do not divide it as decodeCodePoint does.
+size_t countCodePointsInValidText(std::string_view validText);
+size_t byteOffsetOfCodePointInValidText(std::string_view validText, size_t n);
+
 // The first n code points of the text (a rune is a code point here) as valid UTF-8, each invalid
 // byte replaced by U+FFFD.
 std::string firstRunes(std::string_view text, size_t n);
