@@ -20,7 +20,32 @@ struct DecodedCodePoint {
 // Decodes the code point that starts at text[position]; position < text.size().
 DecodedCodePoint decodeCodePoint(std::string_view text, size_t position);
 
-// Appends the UTF-8 form of a code point (a surrogate or a value above U+10FFFF appends U+FFFD).
+// Writes the UTF-8 form of a code point to `out`, which has room for 4 bytes, and returns the end
+// of what it wrote (a surrogate or a value above U+10FFFF writes U+FFFD). Inline, as decoders
+// write code points with it in their loops.
+inline char* writeUtf8(char* out, char32_t codePoint) {
+  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    codePoint = replacementCharacter;
+  }
+  if (codePoint < 0x80) {
+    *out++ = static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return out;
+}
+
+// Appends the UTF-8 form of a code point, as writeUtf8 writes it.
 void appendUtf8(std::string& out, char32_t codePoint);
 
 // The number of code points, each invalid byte counting as one.
