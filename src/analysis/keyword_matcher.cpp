@@ -28,17 +28,17 @@
 // The tail: a scan that needs past the last prefix only the tail keywords reads the text in two
 // parts, each cut into stretches as above. The prefixes by the automaton of all keywords; the rest,
 // from as many symbols before the prefixes' end as the longest tail keyword has less one, by an
-// automaton of the tail keywords alone, which reports only the ends past the prefixes. It reaches
-// a state that ends a keyword less than half as often in a novel's text.
+// automaton of the tail keywords alone, which reports only the ends past the prefixes. Fewer
+// keywords end fewer of its states, so it stops to write an end less often.
 //
 // Counting, after the passes, over the ends in text order (pass after pass): without overlap it
 // needs, per keyword, only the end of its last counted occurrence, since occurrences of one
 // keyword come in order of their ends; a prefix's counts are the counts before the first end past
 // the prefix, whose end in bytes text::byteOffsetOfCodePoint finds beforehand.
 //
-// Guarantee: the numbers of counting each keyword by itself with repeated find. Tested by
-// tests/analysis/keyword_matcher_test.cpp: against separate counting on random texts, short and
-// long, and with keywords at every offset around the borders of the stretches.
+// Guarantee: the numbers of counting each keyword by itself with repeated find. Its test holds it
+// to separate counting on random texts, short and long, and with keywords at every offset around
+// the borders of the stretches.
 #include "analysis/keyword_matcher.h"
 
 #include <algorithm>

@@ -12,8 +12,8 @@
 //
 // A caller that needs the whole text for only some keywords (the tail keywords) and the rest only
 // within the prefixes can have the text past the last prefix read for the tail keywords alone:
-// fewer places where a keyword ends, so a shorter scan.
-// Tested by tests/analysis/keyword_matcher_test.cpp, against counting each keyword by itself.
+// fewer places where a keyword ends, so a shorter scan. Its test holds it to counting each
+// keyword by itself.
 #pragma once
 
 #include <array>

@@ -11,8 +11,8 @@
 // bytes of output), a two-byte character (nearly all of a Chinese text) by copying its UTF-8 from
 // a table built on first use, and a decoding can stop after any sequence and resume there, so
 // that a sample's reader decodes only as much of a sample as the analysis reads.
-// Tested by tests/library/gb18030_decoder_test.cpp, which also walks every two-byte and every
-// BMP four-byte sequence, and decodes texts in parts cut at every place.
+// Its test walks every two-byte and every BMP four-byte sequence, and decodes texts in parts cut
+// at every place.
 #include "library/gb18030_decoder.h"
 
 #include <algorithm>

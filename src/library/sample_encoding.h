@@ -1,5 +1,4 @@
 // The encoding decision: whether the bytes of a sample are taken as UTF-8 or decoded as GB18030.
-// Tested by tests/library/sample_encoding_test.cpp.
 //
 // The sample comes as its pieces (sample_plan.h), the UTF-8 byte-order mark already dropped from
 // the first and the tail already cut at the sample limit.

@@ -15,9 +15,9 @@
 //   for the keyword matcher as it goes, and stops at normalizedTextLimit code points; the title
 //   text is the start of the decoded text.
 // Guarantee: titleText() and normalizedText() equal firstRunes(readTextSample(path), 2000) and
-// normalizeText(readTextSample(path)), and a failure is readTextSample's. Tested by
-// tests/library/sample_reader_test.cpp on files of every kind, and end to end by
-// tests/e2e/test_scan_golden.py, which holds whole scans to answers recorded before this reader.
+// normalizeText(readTextSample(path)), and a failure is readTextSample's: held to it by its test
+// on files of every kind, and end to end by tests/e2e/test_scan_golden.py, which holds whole
+// scans to answers recorded before this reader.
 #include "library/sample_reader.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 // UTF-8 as the service reads it: a decoding in which every byte that is not part of a valid
 // sequence (strict RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF) stands for
 // one code point, U+FFFD; the whole-text check is text::isValidUtf8 (utf8_validation.h).
-// Tested by tests/text/utf8_test.cpp.
 #pragma once
 
 #include <cstddef>
