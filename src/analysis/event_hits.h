@@ -1,6 +1,6 @@
 // The plot events of a text: for each row of eventRules whose keywords occur, one hit with the
 // earliest occurrence, the total number of occurrences and a context snippet. Pure; safe to call
-// from any number of threads. Tested by tests/analysis/event_hits_test.cpp.
+// from any number of threads.
 #pragma once
 
 #include <cstdint>

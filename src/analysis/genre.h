@@ -1,7 +1,6 @@
 // The genre label of a novel, by keyword scoring in two stages: the scenario table first, which
 // must reach a minimum score, then the genre table, which falls back to "其他". Pure functions of
 // their arguments and the constant tables; safe to call from any number of threads.
-// Tested by tests/analysis/genre_test.cpp.
 #pragma once
 
 #include <string>

@@ -28,17 +28,17 @@
 // The tail: a scan that needs past the last prefix only the tail keywords reads the text in two
 // parts, each cut into stretches as above. The prefixes by the automaton of all keywords; the rest,
 // from as many symbols before the prefixes' end as the longest tail keyword has less one, by an
-// automaton of the tail keywords alone, which reports only the ends past the prefixes. It reaches
-// a state that ends a keyword less than half as often in a novel's text.
+// automaton of the tail keywords alone, which reports only the ends past the prefixes. Fewer
+// keywords end fewer of its states, so it stops to write an end less often.
 //
 // Counting, after the passes, over the ends in text order (pass after pass): without overlap it
 // needs, per keyword, only the end of its last counted occurrence, since occurrences of one
 // keyword come in order of their ends; a prefix's counts are the counts before the first end past
 // the prefix, whose end in bytes text::byteOffsetOfCodePoint finds beforehand.
 //
-// Guarantee: the numbers of counting each keyword by itself with repeated find. Tested by
-// tests/analysis/keyword_matcher_test.cpp: against separate counting on random texts, short and
-// long, and with keywords at every offset around the borders of the stretches.
+// Guarantee: the numbers of counting each keyword by itself with repeated find. Its test holds it
+// to separate counting on random texts, short and long, and with keywords at every offset around
+// the borders of the stretches.
 #include "analysis/keyword_matcher.h"
 
 #include <algorithm>
@@ -221,59 +221,100 @@ KeywordMatcher::Automaton KeywordMatcher::buildAutomaton(
   return automaton;
 }
 
+namespace {
+
+// The distinct keywords spelled in classes of symbols (bytes or code points): class 0 for a symbol
+// of no keyword, then one class for each symbol that occurs in one, in order of first appearance.
+struct ClassedPatterns {
+  std::vector<std::vector<uint16_t>> Symbols;  // [pattern] -> its classes
+  size_t ClassCount = 1;
+};
+
+// Which patterns are those of the tail keywords, the ids from firstTailKeyword on.
+std::vector<bool> tailPatterns(const std::vector<uint16_t>& patternOf, size_t patternCount,
+                               size_t firstTailKeyword) {
+  std::vector<bool> inTail(patternCount, false);
+  for (size_t id = std::min(firstTailKeyword, patternOf.size()); id < patternOf.size(); ++id) {
+    inTail[patternOf[id]] = true;
+  }
+  return inTail;
+}
+
+// The patterns in classes of their bytes, each byte's class written to byteClass. Throws
+// std::length_error when they hold all 256 byte values, which leaves no byte to class 0.
+ClassedPatterns inByteClasses(std::span<const std::string_view> patterns,
+                              std::array<uint8_t, 256>& byteClass) {
+  ClassedPatterns classed;
+  for (std::string_view pattern : patterns) {
+    auto& symbols = classed.Symbols.emplace_back();
+    for (char c : pattern) {
+      const auto symbol =
+          classOf(byteClass[static_cast<unsigned char>(c)], classed.ClassCount, UINT8_MAX + 1);
+      if (!symbol) throw std::length_error("keyword matcher: too many bytes");
+      symbols.push_back(*symbol);
+    }
+  }
+  return classed;
+}
+
+// The patterns in classes of their code points, each code point's class written to unitClass
+// (room for every 16-bit unit); nothing when a pattern is not valid UTF-8 or holds a code point
+// above U+FFFF (codeUnitsOf), or the classes would not fit 16 bits.
+std::optional<ClassedPatterns> inCodePointClasses(std::span<const std::string_view> patterns,
+                                                  std::vector<uint16_t>& unitClass) {
+  ClassedPatterns classed;
+  for (std::string_view pattern : patterns) {
+    const std::optional<std::u16string> units = codeUnitsOf(pattern);
+    if (!units) return std::nullopt;
+    auto& symbols = classed.Symbols.emplace_back();
+    for (char16_t unit : *units) {
+      const auto symbol = classOf(unitClass[unit], classed.ClassCount, UINT16_MAX + 1);
+      if (!symbol) return std::nullopt;
+      symbols.push_back(*symbol);
+    }
+  }
+  return classed;
+}
+
+}  // namespace
+
 KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
                                std::span<const size_t> prefixCodePoints, size_t firstTailKeyword)
     : prefixCodePoints_(prefixCodePoints.begin(), prefixCodePoints.end()) {
   if (!std::is_sorted(prefixCodePoints_.begin(), prefixCodePoints_.end())) {
     throw std::invalid_argument("keyword matcher: prefixes must be ascending");
   }
-
   DistinctKeywords distinct = findDistinctKeywords(keywords);
   patternOf_ = std::move(distinct.PatternOf);
   patternCount_ = distinct.Patterns.size();
-  const std::vector<bool> all(patternCount_, true);
-  std::vector<bool> inTail(patternCount_, false);
-  for (size_t id = std::min(firstTailKeyword, patternOf_.size()); id < patternOf_.size(); ++id) {
-    inTail[patternOf_[id]] = true;
-  }
-  allKeywordsInTail_ = inTail == all;
+  const std::vector<bool> inTail = tailPatterns(patternOf_, patternCount_, firstTailKeyword);
+  allKeywordsInTail_ = std::find(inTail.begin(), inTail.end(), false) == inTail.end();
+  buildByteAutomata(distinct.Patterns, inTail);
+  buildCodeUnitAutomata(distinct.Patterns, inTail);
+}
 
-  // Bytes: one class per byte that occurs in a pattern.
-  std::vector<std::vector<uint16_t>> byteSymbols;
-  size_t byteClasses = 1;
-  for (std::string_view pattern : distinct.Patterns) {
-    auto& symbols = byteSymbols.emplace_back();
-    for (char c : pattern) {
-      const auto symbol =
-          classOf(byteClass_[static_cast<unsigned char>(c)], byteClasses, UINT8_MAX + 1);
-      if (!symbol) throw std::length_error("keyword matcher: too many bytes");
-      symbols.push_back(*symbol);
-    }
-  }
-  bytes_ = buildAutomaton(byteSymbols, all, byteClasses);
-  if (!allKeywordsInTail_) tailBytes_ = buildAutomaton(byteSymbols, inTail, byteClasses);
+void KeywordMatcher::buildByteAutomata(std::span<const std::string_view> patterns,
+                                       const std::vector<bool>& inTail) {
+  const ClassedPatterns classed = inByteClasses(patterns, byteClass_);
+  bytes_ = buildAutomaton(classed.Symbols, std::vector<bool>(patternCount_, true),
+                          classed.ClassCount);
+  if (!allKeywordsInTail_) tailBytes_ = buildAutomaton(classed.Symbols, inTail, classed.ClassCount);
+}
 
-  // Code points, when every pattern has them and they fit the tables: one class per code point
-  // of a pattern. Otherwise the bytes alone.
-  std::vector<std::vector<uint16_t>> unitSymbols;
+void KeywordMatcher::buildCodeUnitAutomata(std::span<const std::string_view> patterns,
+                                           const std::vector<bool>& inTail) {
   std::vector<uint16_t> unitClass(size_t{1} << 16, 0);
-  size_t unitClasses = 1;
-  for (std::string_view pattern : distinct.Patterns) {
-    const std::optional<std::u16string> units = codeUnitsOf(pattern);
-    if (!units) return;
-    auto& symbols = unitSymbols.emplace_back();
-    for (char16_t unit : *units) {
-      const auto symbol = classOf(unitClass[unit], unitClasses, UINT16_MAX + 1);
-      if (!symbol) return;
-      symbols.push_back(*symbol);
-    }
-  }
+  const std::optional<ClassedPatterns> classed = inCodePointClasses(patterns, unitClass);
+  if (!classed) return;
   try {
-    codeUnits_ = buildAutomaton(unitSymbols, all, unitClasses);
+    codeUnits_ = buildAutomaton(classed->Symbols, std::vector<bool>(patternCount_, true),
+                                classed->ClassCount);
   } catch (const std::length_error&) {
-    return;
+    return;  // too many states for the tables: the bytes alone
   }
-  if (!allKeywordsInTail_) tailCodeUnits_ = buildAutomaton(unitSymbols, inTail, unitClasses);
+  if (!allKeywordsInTail_) {
+    tailCodeUnits_ = buildAutomaton(classed->Symbols, inTail, classed->ClassCount);
+  }
   unitClass_ = std::move(unitClass);
 }
 

@@ -12,8 +12,8 @@
 //
 // A caller that needs the whole text for only some keywords (the tail keywords) and the rest only
 // within the prefixes can have the text past the last prefix read for the tail keywords alone:
-// fewer places where a keyword ends, so a shorter scan.
-// Tested by tests/analysis/keyword_matcher_test.cpp, against counting each keyword by itself.
+// fewer places where a keyword ends, so a shorter scan. Its test holds it to counting each
+// keyword by itself.
 #pragma once
 
 #include <array>
@@ -83,6 +83,14 @@ class KeywordMatcher {
   // that `wanted` marks; the others keep their numbers and are never found.
   static Automaton buildAutomaton(const std::vector<std::vector<uint16_t>>& patterns,
                                   const std::vector<bool>& wanted, size_t classCount);
+  // The steps of construction after the distinct keywords (`patterns`) and which of them are
+  // tail keywords are known: the byte classes and the automata over bytes; then, when every
+  // pattern has code points that fit the tables, the code point classes and their automata
+  // (otherwise unitClass_ stays empty and the bytes alone are read).
+  void buildByteAutomata(std::span<const std::string_view> patterns,
+                         const std::vector<bool>& inTail);
+  void buildCodeUnitAutomata(std::span<const std::string_view> patterns,
+                             const std::vector<bool>& inTail);
 
   void scanBytes(std::string_view text, KeywordScan& out, ScanEnd end) const;
   void scanCodeUnits(const text::CodeUnitText& text, KeywordScan& out, ScanEnd end) const;

@@ -3,7 +3,6 @@
 // before any code runs and only read afterwards, so any number of threads may read it. Row order
 // breaks ties between rows and is the order of event hits; keyword order breaks ties between the
 // keywords of one row. A keyword matches its exact bytes, case-sensitive, without word boundaries.
-// Tested by tests/analysis/keyword_tables_test.cpp.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // Genre and story chain of one novel together, from one keyword pass over its text: what
-// inferGenre and buildStoryChain give for the same title and text, for about the cost of one.
-// Pure; safe to call from any number of threads. Tested by tests/analysis/novel_analysis_test.cpp.
+// inferGenre and buildStoryChain give for the same title and text, the text read once for both.
+// Pure; safe to call from any number of threads.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // The context snippet of a keyword occurrence: the sentence around it, cleaned of sample markers,
 // whitespace, a leading chapter heading and surrounding punctuation, at most 48 code points long.
 // Pure; the compiled patterns are built at start-up and only read, so any number of threads may
-// call it. Tested by tests/analysis/snippet_test.cpp.
+// call it.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // The story chain of a novel: up to five short plot beats in the order they first appear in the
 // text, joined by " -> ", or "正文线索不足" when there is none. Each beat is the compressed
 // snippet of an event hit; a beat that repeats an earlier one, or shares its theme, is dropped.
-// Pure; safe to call from any number of threads. Tested by tests/analysis/story_chain_test.cpp.
+// Pure; safe to call from any number of threads.
 #pragma once
 
 #include <string>

@@ -7,17 +7,14 @@
 #include "library/sample_reader.h"
 #include "library/title.h"
 #include "platform/folder_walk.h"
+#include "text/ascii.h"
 
 namespace library {
 
 bool hasTxtExtension(std::string_view path) {
   size_t dot = path.find_last_of("./\\");
   if (dot == std::string_view::npos || path[dot] != '.') return false;
-  std::string_view extension = path.substr(dot);
-  if (extension.size() != 4) return false;
-  return std::equal(extension.begin(), extension.end(), ".txt", [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
-  });
+  return text::equalsIgnoringAsciiCase(path.substr(dot), ".txt");
 }
 
 namespace {

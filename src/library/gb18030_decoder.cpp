@@ -11,8 +11,8 @@
 // bytes of output), a two-byte character (nearly all of a Chinese text) by copying its UTF-8 from
 // a table built on first use, and a decoding can stop after any sequence and resume there, so
 // that a sample's reader decodes only as much of a sample as the analysis reads.
-// Tested by tests/library/gb18030_decoder_test.cpp, which also walks every two-byte and every
-// BMP four-byte sequence, and decodes texts in parts cut at every place.
+// Its test walks every two-byte and every BMP four-byte sequence, and decodes texts in parts cut
+// at every place.
 #include "library/gb18030_decoder.h"
 
 #include <algorithm>
@@ -92,29 +92,6 @@ char32_t twoByteCodePoint(unsigned char lead, unsigned char trail) {
 
 }  // namespace
 
-namespace {
-
-char* putUtf8(char* out, char32_t codePoint) {
-  if (codePoint < 0x80) {
-    *out++ = static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
-    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
-    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
-    *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-  return out;
-}
-
-}  // namespace
-
 char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size_t until,
                         char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
@@ -142,12 +119,12 @@ char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size
       continue;
     }
     if (first == 0x80) {
-      out = putUtf8(out, 0x20AC);
+      out = text::writeUtf8(out, 0x20AC);
       ++i;
       continue;
     }
     if (first == 0xFF || i + 1 == size) {  // not a lead byte, or a lead byte at the end
-      out = putUtf8(out, text::replacementCharacter);
+      out = text::writeUtf8(out, text::replacementCharacter);
       ++i;
       continue;
     }
@@ -155,10 +132,10 @@ char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size
     if (!inRange(second, 0x30, 0x39)) {
       const char32_t codePoint = twoByteCodePoint(first, second);
       if (codePoint != noCodePoint) {
-        out = putUtf8(out, codePoint);
+        out = text::writeUtf8(out, codePoint);
         i += 2;
       } else {
-        out = putUtf8(out, text::replacementCharacter);
+        out = text::writeUtf8(out, text::replacementCharacter);
         i += second < 0x80 ? 1 : 2;  // an ASCII second byte is restored
       }
       continue;
@@ -172,7 +149,7 @@ char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size
       if (i + 3 < size && inRange(bytes[i + 3], 0x30, 0x39)) matched = 4;
     }
     if (matched < 4) {
-      out = putUtf8(out, text::replacementCharacter);
+      out = text::writeUtf8(out, text::replacementCharacter);
       i = i + matched == size ? size : i + 1;
       continue;
     }
@@ -182,7 +159,7 @@ char* decodeGb18030Part(std::string_view input, std::size_t& position, std::size
                                   (second - 0x30u) * (10u * 126u) + (third - 0x81u) * 10u +
                                   (fourth - 0x30u);
     const char32_t codePoint = rangesCodePoint(pointer);
-    out = putUtf8(out, codePoint == noCodePoint ? text::replacementCharacter : codePoint);
+    out = text::writeUtf8(out, codePoint == noCodePoint ? text::replacementCharacter : codePoint);
     i += 4;
   }
   position = i;

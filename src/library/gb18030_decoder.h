@@ -1,7 +1,7 @@
 // The gb18030 decoder of the WHATWG Encoding Standard (the edition of 2024-09-18, after its
 // GB18030-2022 update), in replacement mode: one-, two- and four-byte sequences; the single byte
 // 0x80 decodes to U+20AC; every byte or sequence that does not decode yields one U+FFFD, so
-// decoding never stops on bad input. Tested by tests/library/gb18030_decoder_test.cpp.
+// decoding never stops on bad input.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,8 @@
 // test.
 #include "library/sample_encoding.h"
 
+#include <algorithm>
+
 #include "text/utf8_validation.h"
 
 namespace library {
@@ -55,7 +57,11 @@ bool isUtf8Piece(std::string_view piece) { return text::isValidUtf8(cutUtf8Chara
 
 bool isUtf8Sample(std::span<const std::string_view> pieces) {
   if (pieces.size() == 1) return text::isValidUtf8(pieces[0]);
-  for (std::string_view piece : pieces) {
+  return isUtf8Sample(pieces, 0);
+}
+
+bool isUtf8Sample(std::span<const std::string_view> pieces, std::size_t piecesPassed) {
+  for (std::string_view piece : pieces.subspan(std::min(piecesPassed, pieces.size()))) {
     if (!isUtf8Piece(piece)) return false;
   }
   return true;

@@ -1,5 +1,4 @@
 // The encoding decision: whether the bytes of a sample are taken as UTF-8 or decoded as GB18030.
-// Tested by tests/library/sample_encoding_test.cpp.
 //
 // The sample comes as its pieces (sample_plan.h), the UTF-8 byte-order mark already dropped from
 // the first and the tail already cut at the sample limit.
@@ -12,6 +11,7 @@
 //   cannot change the decision, and both markers reach the text intact.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -19,6 +19,11 @@ namespace library {
 
 // True when the sample, given as its one or three pieces, is taken as UTF-8.
 bool isUtf8Sample(std::span<const std::string_view> pieces);
+
+// The same for a sampled file whose first `piecesPassed` pieces are known to pass isUtf8Piece (a
+// reader that tests the head before it reads the rest): only the pieces after them are tested, so
+// that no piece is tested twice.
+bool isUtf8Sample(std::span<const std::string_view> pieces, std::size_t piecesPassed);
 
 // True when one piece of a sampled file passes the test; a sampled file is UTF-8 when all three
 // do, so one that fails decides the whole sample.

@@ -6,8 +6,7 @@
 // limit the middle piece starts inside the head piece.
 //
 // Every reader of samples places its reads by this plan: the scan's (sample_bytes.h), the one
-// readTextSample uses (the same), and the tests' reference. Tested by
-// tests/library/sample_plan_test.cpp.
+// readTextSample uses (the same), and the tests' reference.
 #pragma once
 
 #include <cstddef>

@@ -5,18 +5,13 @@
 // SampleReader::read gives it.
 //
 // Bounds: at most `filesAhead` samples exist at once (the one being analysed and those read
-// ahead of it), each in a SampleReader reused from file to file: the undecoded bytes (700000),
-// room for the normalised text (4 bytes for each of 80000 code points) and, of a GB18030 sample,
-// the decoded text as far as the normaliser took it, in a buffer that grows by doubling. That is
-// about 1 MB a sample, and at most 5 MB for a sample of bytes that each decode to U+FFFD (three
-// bytes each): 8 files ahead hold at most 40 MB, whatever the number of files. The readers never
-// run further ahead than that, and the destructor stops them and waits for them: no reader
-// outlives the object, and one that is reading when it is stopped finishes that file first. A
-// reader that cannot be started is done without: the scan's thread reads what no reader has
-// taken. A read that throws (memory running out for a sample, say) makes that file's sample a
-// failure, "read <path>: <what went wrong>", on whichever thread it happened; the other files
-// and the scan go on. Tested by
-// tests/library/sample_read_ahead_test.cpp.
+// ahead of it), whatever the number of files, each in a SampleReader reused from file to file
+// (sample_reader.h says what one keeps). The readers never run further ahead than that, and the
+// destructor stops them and waits for them: no reader outlives the object, and one that is
+// reading when it is stopped finishes that file first. A reader that cannot be started is done
+// without: the scan's thread reads what no reader has taken. A read that throws (memory running
+// out for a sample, say) makes that file's sample a failure, "read <path>: <what went wrong>", on
+// whichever thread it happened; the other files and the scan go on.
 #pragma once
 
 #include <condition_variable>

@@ -4,8 +4,10 @@
 // - Reading (sample_bytes.h): a whole file with one open and one read, a larger one with one open
 //   and three positioned reads, into one buffer; the head is read first, and when it is not
 //   UTF-8 and decodes to the whole normalised text, the middle and tail are not read at all.
-// - The encoding decision is made on the whole sample (isUtf8Sample, sample_encoding.h), or on
-//   the head alone when the head already fails it.
+// - The encoding decision is made on the whole sample (isUtf8Sample, sample_encoding.h), each
+//   piece tested once: the head first, the middle and tail only after a head that passes (a head
+//   that fails decides alone). Past the decision the text is known to be valid UTF-8, tested or
+//   decoded, and the title's cut counts its code points without testing it again.
 // - A UTF-8 sample is the text: its pieces and the markers go to the normaliser as they lie.
 // - A GB18030 sample is decoded in parts (decodeGb18030Part), each part sized by the code points
 //   the normaliser still takes, and decoding stops once it is full.
@@ -13,9 +15,9 @@
 //   for the keyword matcher as it goes, and stops at normalizedTextLimit code points; the title
 //   text is the start of the decoded text.
 // Guarantee: titleText() and normalizedText() equal firstRunes(readTextSample(path), 2000) and
-// normalizeText(readTextSample(path)), and a failure is readTextSample's. Tested by
-// tests/library/sample_reader_test.cpp on files of every kind, and end to end by
-// tests/e2e/test_scan_golden.py, which holds whole scans to answers recorded before this reader.
+// normalizeText(readTextSample(path)), and a failure is readTextSample's: held to it by its test
+// on files of every kind, and end to end by tests/e2e/test_scan_golden.py, which holds whole
+// scans to answers recorded before this reader.
 #include "library/sample_reader.h"
 
 #include <algorithm>
@@ -39,13 +41,13 @@ constexpr std::size_t smallestDecodedPart = 8192;
 // first part when it holds them all, or else copied into `joined`.
 std::string_view firstCodePoints(std::span<const std::string_view> parts, std::size_t n,
                                  std::string& joined) {
-  const std::size_t inFirst = text::byteOffsetOfCodePoint(parts[0], n);
+  const std::size_t inFirst = text::byteOffsetOfCodePointInValidText(parts[0], n);
   if (inFirst < parts[0].size() || parts.size() == 1) return parts[0].substr(0, inFirst);
   joined.clear();
   for (std::string_view part : parts) {
-    const std::string_view taken = part.substr(0, text::byteOffsetOfCodePoint(part, n));
+    const std::string_view taken = part.substr(0, text::byteOffsetOfCodePointInValidText(part, n));
     joined.append(taken);
-    n -= text::countCodePoints(taken);
+    n -= text::countCodePointsInValidText(taken);
     if (n == 0) break;
   }
   return joined;
@@ -59,17 +61,23 @@ SampleReader::SampleReader()
 
 const core::Status& SampleReader::read(const std::string& path) {
   bytes_.readHead(path);
-  if (bytes_.hasRestToRead() && !isUtf8Piece(bytes_.pieces()[0])) {
-    // A head that is not UTF-8 makes the whole sample GB18030, and the head of a novel (320000
-    // bytes) mostly holds the analysed text's code points by itself: then the middle and tail
-    // would change nothing, and are not read.
-    if (decodeGb18030(bytes_.pieces())) {
-      bytes_.leaveRestUnread();
-      return bytes_.status();
-    }
+  if (!bytes_.hasRestToRead()) return decode(bytes_);  // a whole file, or one that failed
+  // The head of a sampled file is tested first, and that test is the decision's first step: a
+  // head that is not UTF-8 makes the whole sample GB18030, and the head of a novel (320000
+  // bytes) mostly holds the analysed text's code points by itself: then the middle and tail
+  // would change nothing, and are not read. A head that is UTF-8 is not tested again.
+  const bool headIsUtf8 = isUtf8Piece(bytes_.pieces()[0]);
+  if (!headIsUtf8 && decodeGb18030(bytes_.pieces())) {
+    bytes_.leaveRestUnread();
+    return bytes_.status();
   }
   bytes_.readRest();
-  return decode(bytes_);
+  if (headIsUtf8 && isUtf8Sample(bytes_.pieces(), 1)) {
+    decodeUtf8(bytes_.pieces());
+  } else {
+    decodeGb18030(bytes_.pieces());
+  }
+  return bytes_.status();
 }
 
 void SampleReader::fail(core::Status failure) {
@@ -142,10 +150,10 @@ bool SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
     if (!titleKept) {  // counted only as far as the title reads: a part is long
       keptSize += part.size();
       const std::size_t wanted = titleSampleCodePoints - keptCodePoints;
-      if (text::byteOffsetOfCodePoint(part, wanted) < part.size()) {
+      if (text::byteOffsetOfCodePointInValidText(part, wanted) < part.size()) {
         titleKept = true;
       } else {
-        keptCodePoints += text::countCodePoints(part);  // at most `wanted`
+        keptCodePoints += text::countCodePointsInValidText(part);  // at most `wanted`
         titleKept = keptCodePoints >= titleSampleCodePoints;
       }
     }

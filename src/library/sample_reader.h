@@ -2,7 +2,15 @@
 // keeps from file to file. Of each sample it gives what the analysis reads, and no more: the
 // start of the decoded text for the title and the normalised text, both exactly as
 // readTextSample, titleFromPath and normalizeText (text_sample.h, title.h, text_normalizer.h) give
-// them. Tested by tests/library/sample_reader_test.cpp, against the reference twins of those.
+// them; its test holds it to the reference twins of those.
+//
+// The buffers a reader keeps from file to file, sized by the limits: the undecoded sample
+// (sampleRoom, 700000 bytes), room for the normalised text (4 bytes for each of its
+// normalizedTextLimit code points: 320000) and for its code points (2 bytes each: 160000), about
+// 1.2 MB in all. A reader that has decoded a GB18030 sample also keeps its buffer of decoded text:
+// the title's start, then room for 3 bytes a byte of the part being decoded, grown by doubling;
+// the first part of a head (2 * normalizedTextLimit bytes) takes 480004 bytes, and whatever the
+// bytes it stays below 1.3 MB. So a reader holds at most 2.5 MB.
 #pragma once
 
 #include <cstddef>

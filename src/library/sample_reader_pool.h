@@ -1,8 +1,8 @@
-// Sample readers kept from one scan to the next. A reader's buffers (the sample, the decoded and
-// normalised text, its code points: about 2 MB) are large enough that the allocator takes fresh
-// pages from the system for each new one and gives them back when it goes, and each page is then
-// a fault on first touch: thousands a scan. Kept readers bring their pages with them. At most
-// `kept` wait between scans. Safe for any number of threads.
+// Sample readers kept from one scan to the next. A reader's buffers (sample_reader.h says what it
+// keeps) are large enough that the allocator takes fresh pages from the system for each new one
+// and gives them back when it goes, and each page is then a fault on first touch, in every scan.
+// Kept readers bring their pages with them. At most `kept` wait between scans. Safe for any
+// number of threads.
 #pragma once
 
 #include <cstddef>

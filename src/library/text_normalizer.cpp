@@ -6,8 +6,7 @@
 // a code point of its own and goes through the byte loop.
 // Guarantee: the same text as replacing every match of text::whitespaceRun by one space and then
 // taking text::firstRunes(limit), and its code points as text::kernels::toCodeUnits gives them.
-// Tested by tests/library/text_normalizer_test.cpp against exactly that (referenceNormalizeText),
-// on random texts in random pieces.
+// Its test holds it to exactly that (referenceNormalizeText) on random texts in random pieces.
 #include "library/text_normalizer.h"
 
 #include <algorithm>

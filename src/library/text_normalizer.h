@@ -1,7 +1,7 @@
 // The analysis form of a text: every maximal run of the five ASCII whitespace characters (tab,
 // line feed, form feed, carriage return, space) becomes one space, and the result ends after its
 // first normalizedTextLimit code points. normalizeText does it over one text, TextNormalizer as
-// the text arrives in pieces. Tested by tests/library/text_normalizer_test.cpp.
+// the text arrives in pieces.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The text sample of a novel file: the part of the file that sample_plan.h places, decoded to
 // UTF-8 whether the file is stored in UTF-8 or in GB18030 (sample_encoding.h), line breaks intact.
 // The scan reads the same samples through SampleReader (sample_reader.h), which decodes only what
-// the analysis reads of them. Tested by tests/library/text_sample_test.cpp, and at every cut of
-// a sampled file by sample_encoding_test.cpp.
+// the analysis reads of them. The decoding is tested at every cut of a sampled file by
+// tests/library/sample_encoding_test.cpp.
 #pragma once
 
 #include <span>

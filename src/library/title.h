@@ -1,5 +1,5 @@
 // The title of a novel file, from its file name or, when the cleaned name is too short, from the
-// first lines of its decoded sample. Tested by tests/library/title_test.cpp.
+// first lines of its decoded sample.
 #pragma once
 
 #include <cstddef>

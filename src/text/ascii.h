@@ -1,6 +1,5 @@
 // ASCII rules of the wire: letter case that HTTP and file extensions ignore, and the hexadecimal
 // digits of percent escapes. Only ASCII letters fold; every other byte stands for itself.
-// Tested by tests/text/ascii_test.cpp.
 #pragma once
 
 #include <string>

@@ -8,9 +8,8 @@
 //   units where the processor has it, chosen once at run time.
 // - byte_kernels_generic.cpp: builds for every other processor: the twins.
 // CMake picks one of the last two (src/text/CMakeLists.txt); nothing else in the product names an
-// instruction set. Tested by tests/text/byte_kernels_test.cpp and, for the validation,
-// tests/text/utf8_validation_test.cpp: each runs this processor's kernels and their twins on the
-// same tables and random texts.
+// instruction set. Its test, and for the validation tests/text/utf8_validation_test.cpp too, run
+// this processor's kernels and their twins on the same tables and random texts.
 #pragma once
 
 #include <cstddef>

@@ -13,7 +13,7 @@
 // weighs them 64 and 1, the other its lead byte, shifted up by 12. Where a block holds something
 // else (a space between paragraphs, a digit), the three-byte sequences before it are kept from
 // the block's units, that code point is taken the portable way, and the vector steps resume after
-// it; taking only one code point a block there cost Chinese text a quarter of its conversion time.
+// it: the units a block gave before such a code point are never thrown away for it.
 //
 // UTF-8 length of code units: the portable rule, which the compiler vectorizes, compiled for AVX2.
 //

@@ -1,6 +1,6 @@
 // A valid UTF-8 text beside its code points as 16-bit units (kernels::toCodeUnits), converted once
 // where the text is made and read by whatever scans it by code points: the keyword matcher steps
-// once a character instead of once a byte. Tested by tests/text/code_unit_text_test.cpp.
+// once a character instead of once a byte.
 #pragma once
 
 #include <cstddef>

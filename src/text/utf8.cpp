@@ -45,24 +45,8 @@ DecodedCodePoint decodeCodePoint(std::string_view text, size_t position) {
 }
 
 void appendUtf8(std::string& out, char32_t codePoint) {
-  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-    codePoint = replacementCharacter;
-  }
-  if (codePoint < 0x80) {
-    out.push_back(static_cast<char>(codePoint));
-  } else if (codePoint < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  } else if (codePoint < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  }
+  char bytes[4];
+  out.append(bytes, writeUtf8(bytes, codePoint));
 }
 
 size_t countCodePoints(std::string_view text) {
@@ -82,6 +66,14 @@ size_t byteOffsetOfCodePoint(std::string_view text, size_t n) {
     position += decodeCodePoint(text, position).Length;
   }
   return position;
+}
+
+size_t countCodePointsInValidText(std::string_view validText) {
+  return kernels::leadsUpTo(validText, validText.size()).Count;
+}
+
+size_t byteOffsetOfCodePointInValidText(std::string_view validText, size_t n) {
+  return kernels::leadsUpTo(validText, n).Offset;
 }
 
 std::string firstRunes(std::string_view text, size_t n) {

@@ -1,8 +1,8 @@
 // Whether a text is valid UTF-8, by the rule of text::decodeCodePoint (utf8.h): strict RFC 3629 (no
 // overlong forms, no surrogates, nothing above U+10FFFF, no sequence cut by the end). Fast enough
 // to run over a whole 700000-byte sample of every file of a scan: it is one of the byte kernels
-// (byte_kernels.h), 32 bytes a step where the processor has AVX2. Tested by
-// tests/text/utf8_validation_test.cpp, each way against the obvious decoding.
+// (byte_kernels.h), 32 bytes a step where the processor has AVX2. Its test holds it, each way, to
+// the obvious decoding.
 #pragma once
 
 #include <string_view>

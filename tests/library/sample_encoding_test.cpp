@@ -73,6 +73,29 @@ TEST(CutUtf8CharactersTest, Table) {
   }
 }
 
+// A reader that has tested the head of a sampled file already has the decision test the other
+// pieces alone: the pieces it names as passed are taken as passing, and a later piece that
+// fails still decides the sample.
+TEST(IsUtf8SampleTest, PiecesKnownToPassAreNotTestedAgain) {
+  struct Case {
+    std::vector<std::string_view> Pieces;
+    std::size_t Passed;
+    bool Utf8;
+  };
+  const Case cases[] = {
+      {{"\xFF", "ok", "中\xE4"}, 0, false},
+      {{"\xFF", "ok", "中\xE4"}, 1, true},  // the head is not tested again
+      {{"ok", "\xFF", "中"}, 1, false},
+      {{"ok", "中", "\xC0\xAF"}, 1, false},
+      {{"\xFF", "\xFF", "\xFF"}, 3, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isUtf8Sample(c.Pieces, c.Passed), c.Utf8)
+        << hex(c.Pieces[0]) << " " << hex(c.Pieces[1]) << " " << hex(c.Pieces[2]) << ", passed "
+        << c.Passed;
+  }
+}
+
 // The pieces of a file held in memory, placed and cut by the plan as SampleBytes places and cuts
 // them on disk; `obtainable` bytes of it can be read (fewer than its size: it shrank after its
 // size was taken).

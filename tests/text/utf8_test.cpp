@@ -95,8 +95,9 @@ TEST(Utf8Test, FirstRunes) {
   }
 }
 
-// Counts and cuts take eight bytes a step where the text is valid; against stepping with
-// decodeCodePoint, on texts valid and not, cut at every count.
+// Counts and cuts take many bytes a step where the text is valid; against stepping with
+// decodeCodePoint, on texts valid and not, cut at every count; on the valid ones, so do the forms
+// for a text known to be valid.
 TEST(Utf8Test, CountsAndCutsAgreeWithDecodingOnRandomTexts) {
   const std::string pieces[] = {"a", " ", "中", "😀", "é", "\xFF", "\x80", "\xE4\xB8", "文章"};
   std::mt19937 random(8766);
@@ -124,6 +125,13 @@ TEST(Utf8Test, CountsAndCutsAgreeWithDecodingOnRandomTexts) {
     }
     EXPECT_EQ(countCodePoints(text), runes) << hex(text);
     EXPECT_EQ(byteOffsetOfCodePoint(text, runes + 5), text.size());
+    if (valid) {  // the untested forms give the same on a valid text
+      EXPECT_EQ(countCodePointsInValidText(text), runes) << hex(text);
+      for (size_t n = 0; n <= runes + 1; ++n) {
+        ASSERT_EQ(byteOffsetOfCodePointInValidText(text, n), byteOffsetOfCodePoint(text, n))
+            << hex(text) << " n=" << n;
+      }
+    }
   }
 }
 
