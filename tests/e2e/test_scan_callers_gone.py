@@ -44,6 +44,12 @@ class ScanCallersGoneTest(unittest.TestCase):
             os.link(original, os.path.join(cls.library, "%04d.txt" % i))
         cls.service = ServiceProcess()
         cls.service.start()
+        # What a whole scan of the library costs on this machine: a scan cut short must cost
+        # clearly less, however fast the machine (a fast one scans it in under half a second).
+        started = cls.service.processor_seconds()
+        answer = cls.service.get("/api/scan?path=" + urllib.parse.quote(cls.library, safe=""))
+        assert answer.status == 200, answer.status
+        cls.whole_scan_seconds = cls.service.processor_seconds() - started
 
     @classmethod
     def tearDownClass(cls):
@@ -76,12 +82,12 @@ class ScanCallersGoneTest(unittest.TestCase):
             with self.subTest(extra=extra):
                 started = self.service.processor_seconds()
                 connection = open_scan(self.service.port, self.library)
-                time.sleep(0.2)  # the request is read and the scan runs: the extra stays unread
+                time.sleep(0.1)  # the request is read and the scan runs: the extra stays unread
                 connection.sendall(extra)
                 connection.close()
                 time.sleep(3)
-                # A scan of this library takes more than a second of processor time.
-                self.assertLess(self.service.processor_seconds() - started, 0.6)
+                self.assertLess(self.service.processor_seconds() - started,
+                                self.whole_scan_seconds / 2)
 
     def test_a_pipelined_request_is_not_a_close(self):
         connection = open_scan(self.service.port, self.library)
