@@ -16,10 +16,9 @@
 #include <thread>
 
 #include "platform/environment_value.h"
-#include "platform/listen_socket.h"
 #include "platform/local_date_time.h"
 #include "platform/process_exit.h"
-#include "platform/socket_wait.h"
+#include "platform/sockets.h"
 #include "platform/standard_streams.h"
 #include "service/accept_backoff.h"
 #include "service/caller_gone_check.h"

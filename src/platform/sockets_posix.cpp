@@ -1,4 +1,4 @@
-#include "platform/socket_wait.h"
+#include "platform/sockets.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -6,6 +6,8 @@
 #include <cerrno>
 
 namespace platform {
+
+const bool listenerReusesAddress = true;
 
 namespace {
 

@@ -1,12 +1,20 @@
-// Waiting on a connected socket without taking anything out of it or putting anything in. The server uses it for its
-// time-outs (a caller that sends nothing is let go) and to notice, while a long request is being
-// served, that the caller has closed its side and will never read the answer.
+// The service's sockets as each system has them: how the listening socket is opened, and waiting
+// on a connected socket without taking anything out of it or putting anything in. The server waits
+// for its time-outs (a caller that sends nothing is let go) and to notice, while a long request is
+// being served, that the caller has closed its side and will never read the answer.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
 namespace platform {
+
+// Whether the listener sets SO_REUSEADDR before binding. POSIX: yes. There it only lets a new
+// listener bind a port whose old connections still linger in TIME_WAIT (never two listeners on
+// one port), which is what a service restarted by the self-update a few seconds after the old one
+// ended needs. Windows: no. There the option would let another program take over a port in use,
+// and a port in TIME_WAIT can be bound without it.
+extern const bool listenerReusesAddress;
 
 // A socket as the operating system knows it (a descriptor on POSIX, a SOCKET on Windows).
 using SocketHandle = std::uintptr_t;

@@ -1,25 +1,31 @@
-#include "platform/socket_wait.h"
+#include "platform/sockets.h"
 
 #include <winsock2.h>
 
 namespace platform {
 
-SocketReadiness waitUntilReadable(SocketHandle socket, std::chrono::milliseconds limit) {
-  WSAPOLLFD watched{static_cast<SOCKET>(socket), POLLRDNORM, 0};
+const bool listenerReusesAddress = false;
+
+namespace {
+
+SocketReadiness waitFor(SocketHandle socket, SHORT events, SocketReadiness ready,
+                        std::chrono::milliseconds limit) {
+  WSAPOLLFD watched{static_cast<SOCKET>(socket), events, 0};
   const int timeout = limit.count() < 0 ? 0 : static_cast<int>(limit.count());
-  const int ready = ::WSAPoll(&watched, 1, timeout);
-  if (ready > 0) return SocketReadiness::readable;
-  if (ready == 0) return SocketReadiness::timedOut;
+  const int count = ::WSAPoll(&watched, 1, timeout);
+  if (count > 0) return ready;
+  if (count == 0) return SocketReadiness::timedOut;
   return SocketReadiness::failed;
 }
 
+}  // namespace
+
+SocketReadiness waitUntilReadable(SocketHandle socket, std::chrono::milliseconds limit) {
+  return waitFor(socket, POLLRDNORM, SocketReadiness::readable, limit);
+}
+
 SocketReadiness waitUntilWritable(SocketHandle socket, std::chrono::milliseconds limit) {
-  WSAPOLLFD watched{static_cast<SOCKET>(socket), POLLWRNORM, 0};
-  const int timeout = limit.count() < 0 ? 0 : static_cast<int>(limit.count());
-  const int ready = ::WSAPoll(&watched, 1, timeout);
-  if (ready > 0) return SocketReadiness::writable;
-  if (ready == 0) return SocketReadiness::timedOut;
-  return SocketReadiness::failed;
+  return waitFor(socket, POLLWRNORM, SocketReadiness::writable, limit);
 }
 
 bool peerHasClosed(SocketHandle socket) {
