@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/environment_value.h"
+#include "platform/process.h"
 #include "platform/system_error_text.h"
 
 namespace platform {

@@ -27,11 +27,6 @@ extern const char* const restartScriptName;
 // "Linux 插件正在后台更新并重启。").
 extern const char* const handOverMessage;
 
-// The folder that holds the running program, found from the program itself (/proc/self/exe on
-// Linux, the module's file name on Windows), never from the working folder. Fails with the
-// system's message when it cannot be found.
-core::Expected<std::string> programFolder();
-
 // Whether the update can put files into `folder`: creates a file there, renames it and removes
 // it. Fails with "插件文件夹不可写入：<folder>" when any of the three fails; leaves nothing behind
 // when it can.

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/process_id.h"
+#include "platform/process.h"
 #include "platform/restart_script_text.h"
 #include "platform/system_error_text.h"
 
@@ -18,22 +18,6 @@ const char* const updatePackageFolderName = "MorvaneLocalPlugin-Linux";
 const char* const startScriptName = "start-linux.sh";
 const char* const restartScriptName = "morvane-plugin-update.sh";
 const char* const handOverMessage = "Linux 插件正在后台更新并重启。";
-
-core::Expected<std::string> programFolder() {
-  std::string buffer(4096, '\0');
-  for (;;) {
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return lastSystemFailure("readlink", "/proc/self/exe");
-    if (static_cast<size_t>(length) < buffer.size()) {
-      buffer.resize(static_cast<size_t>(length));
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  const size_t slash = buffer.rfind('/');
-  if (slash == std::string::npos) return systemFailure("readlink", "/proc/self/exe", ENOENT);
-  return slash == 0 ? std::string("/") : buffer.substr(0, slash);
-}
 
 core::Status checkFolderWritable(const std::string& folder) {
   const std::string prefix = folder + "/.morvane-write-check-" + std::to_string(currentProcessId());

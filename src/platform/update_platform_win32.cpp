@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/path_join.h"
-#include "platform/process_id.h"
+#include "platform/process.h"
 #include "platform/restart_script_text.h"
 #include "platform/system_error_text.h"
 #include "platform/temporary_folder.h"
@@ -16,25 +16,6 @@ const char* const updatePackageFolderName = "MorvaneLocalPlugin-Windows";
 const char* const startScriptName = "start-windows.bat";
 const char* const restartScriptName = "morvane-plugin-update.bat";
 const char* const handOverMessage = "Windows 插件正在后台更新并重启。";
-
-core::Expected<std::string> programFolder() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return lastSystemFailure("GetModuleFileName", "");
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      break;
-    }
-    if (buffer.size() > 32768) return systemFailure("GetModuleFileName", "", ERROR_INSUFFICIENT_BUFFER);
-    buffer.resize(buffer.size() * 2);
-  }
-  std::string path = narrow(buffer);
-  const size_t separator = path.find_last_of("\\/");
-  if (separator == std::string::npos) return systemFailure("GetModuleFileName", path, ERROR_BAD_PATHNAME);
-  // "C:\plugin.exe" lies in "C:\", which keeps its separator.
-  return path.substr(0, separator == 2 && path[1] == ':' ? 3 : separator);
-}
 
 core::Status checkFolderWritable(const std::string& folder) {
   const std::string prefix =

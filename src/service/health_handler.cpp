@@ -1,6 +1,6 @@
 #include "service/health_handler.h"
 
-#include "platform/build_identity.h"
+#include "platform/process.h"
 #include "platform/working_folder.h"
 #include "service/json_writer.h"
 #include "service/plugin_identity.h"

@@ -1,10 +1,9 @@
 #include "update/restart.h"
 
-#include "platform/detached_process.h"
 #include "platform/output_file.h"
 #include "platform/path_forms.h"
 #include "platform/path_join.h"
-#include "platform/process_id.h"
+#include "platform/process.h"
 #include "platform/update_platform.h"
 
 namespace update {

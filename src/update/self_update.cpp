@@ -4,6 +4,7 @@
 #include "platform/folder_tree.h"
 #include "platform/path_forms.h"
 #include "platform/path_join.h"
+#include "platform/process.h"
 #include "platform/temporary_folder.h"
 #include "platform/update_platform.h"
 #include "service/plugin_identity.h"

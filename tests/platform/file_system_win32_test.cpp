@@ -10,15 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/build_identity.h"
-#include "platform/working_folder.h"
-#include "platform/folder_tree.h"
-#include "platform/environment_value.h"
 #include "platform/file_read.h"
+#include "platform/folder_tree.h"
 #include "platform/folder_walk.h"
 #include "platform/output_file.h"
 #include "platform/system_error_text.h"
 #include "platform/temporary_folder.h"
+#include "platform/working_folder.h"
 
 namespace platform {
 namespace {
@@ -189,23 +187,6 @@ TEST_F(WindowsFileSystemTest, PathsLongerThanTheClassicLimit) {
   EXPECT_TRUE(seen);
   ASSERT_TRUE(removeFolderTree(pathOf("很长的文件夹名字")).ok());
   EXPECT_FALSE(isFolder(pathOf("很长的文件夹名字")));
-}
-
-TEST(WindowsProcessTest, EnvironmentAndWorkingDirectoryInUtf8) {
-  ASSERT_TRUE(::SetEnvironmentVariableW(L"MORVANE_TEST_VALUE", L"\u73af\u5883\u53d8\u91cf"));
-  EXPECT_EQ(environmentValue("MORVANE_TEST_VALUE"), "环境变量");
-  ASSERT_TRUE(::SetEnvironmentVariableW(L"MORVANE_TEST_VALUE", nullptr));
-  EXPECT_EQ(environmentValue("MORVANE_TEST_VALUE"), "");
-  const std::string longValue(5000, 'v');
-  ASSERT_TRUE(::SetEnvironmentVariableA("MORVANE_TEST_VALUE", longValue.c_str()));
-  EXPECT_EQ(environmentValue("MORVANE_TEST_VALUE"), longValue);
-  ::SetEnvironmentVariableW(L"MORVANE_TEST_VALUE", nullptr);
-
-  std::optional<std::string> cwd = workingFolder();
-  ASSERT_TRUE(cwd.has_value());
-  ASSERT_GE(cwd->size(), 3u);
-  EXPECT_EQ(cwd->substr(1, 2), ":\\") << *cwd;
-  EXPECT_EQ(std::string(buildOperatingSystem), "windows");
 }
 
 }  // namespace

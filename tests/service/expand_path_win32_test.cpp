@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "platform/process.h"
 #include "platform/working_folder.h"
-#include "platform/environment_value.h"
 
 namespace service {
 namespace {

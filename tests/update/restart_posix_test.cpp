@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/detached_process.h"
+#include "platform/process.h"
 #include "platform/restart_script_text.h"
 #include "platform/update_platform.h"
 #include "update_test_folder.h"
