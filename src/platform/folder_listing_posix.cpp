@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/paths.h"
+
 namespace platform {
 
 namespace {
@@ -13,13 +15,6 @@ EntryKind kindWithoutFollowing(const std::string& path, unsigned char type) {
   struct stat status;
   if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EntryKind::folder;
   return EntryKind::other;
-}
-
-std::string joined(const std::string& folder, const char* name) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
 }
 
 }  // namespace
@@ -38,7 +33,7 @@ bool listFolder(const std::string& folder,
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    std::string path = joined(folder, entry->d_name);
+    std::string path = joinPathName(folder, entry->d_name);
     const EntryKind kind = kindWithoutFollowing(path, entry->d_type);
     if (!onEntry(std::move(path), kind)) {
       complete = false;

@@ -1,5 +1,6 @@
 #include "platform/folder_listing.h"
 
+#include "platform/paths.h"
 #include "platform/wide_text_win32.h"
 
 namespace platform {
@@ -15,13 +16,6 @@ EntryKind kindOf(DWORD attributes) {
   return EntryKind::other;
 }
 
-std::string joined(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path.push_back('\\');
-  path.append(name);
-  return path;
-}
-
 }  // namespace
 
 std::optional<EntryKind> entryKindWithoutFollowing(const std::string& path) {
@@ -35,14 +29,14 @@ bool listFolder(const std::string& folder,
                 const std::function<bool(std::string path, EntryKind kind)>& onEntry) {
   WIN32_FIND_DATAW entry;
   const HANDLE listing =
-      ::FindFirstFileExW(widePath(joined(folder, "*")).c_str(), FindExInfoBasic, &entry,
+      ::FindFirstFileExW(widePath(joinPathName(folder, "*")).c_str(), FindExInfoBasic, &entry,
                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (listing == INVALID_HANDLE_VALUE) return true;
   bool complete = true;
   do {
     const std::wstring_view name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (!onEntry(joined(folder, narrow(name)), kindOf(entry.dwFileAttributes))) {
+    if (!onEntry(joinPathName(folder, narrow(name)), kindOf(entry.dwFileAttributes))) {
       complete = false;
       break;
     }

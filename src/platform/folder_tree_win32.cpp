@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 
@@ -54,10 +55,6 @@ bool isFolder(const std::string& path) {
 }
 
 namespace {
-
-std::string joined(const std::string& folder, const std::string& name) {
-  return folder.empty() || isSeparator(folder.back()) ? folder + name : folder + "\\" + name;
-}
 
 // Removes one entry that is not a real folder (a file, or a link of either kind, which is
 // removed itself and never followed). A read-only file loses that attribute first.
@@ -114,14 +111,14 @@ core::Status removeFolderTree(const std::string& path) {
     pending.back().Listed = true;
     const std::string folder = pending.back().Path;
     WIN32_FIND_DATAW entry;
-    const HANDLE listing = ::FindFirstFileExW(widePath(joined(folder, "*")).c_str(),
+    const HANDLE listing = ::FindFirstFileExW(widePath(joinPathName(folder, "*")).c_str(),
                                               FindExInfoBasic, &entry, FindExSearchNameMatch,
                                               nullptr, 0);
     if (listing == INVALID_HANDLE_VALUE) continue;
     do {
       const std::wstring_view name = entry.cFileName;
       if (name == L"." || name == L"..") continue;
-      std::string child = joined(folder, narrow(name));
+      std::string child = joinPathName(folder, narrow(name));
       if (isRealFolder(entry.dwFileAttributes)) {
         pending.push_back({std::move(child), false});
       } else {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/system_error_text.h"
 
@@ -15,10 +16,7 @@ std::string systemTemporaryFolder() {
 }
 
 core::Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
-  std::string pattern = parent;
-  if (pattern.empty() || pattern.back() != '/') pattern += '/';
-  pattern += prefix;
-  pattern += "XXXXXX";
+  const std::string pattern = joinPathName(parent, prefix) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // mkdtemp picks a name no one has and creates it with mode 0700.

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/paths.h"
 #include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 
@@ -24,9 +25,7 @@ std::string systemTemporaryFolder() {
 }
 
 core::Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
-  std::string base = parent;
-  if (base.empty() || (base.back() != '\\' && base.back() != '/')) base += '\\';
-  base += prefix;
+  const std::string base = joinPathName(parent, prefix);
   std::random_device seed;  // the system's random source, so that names are not guessable
   std::mt19937 random(seed());
   DWORD error = ERROR_SUCCESS;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/restart_script_text.h"
 #include "platform/system_error_text.h"
@@ -20,7 +21,8 @@ const char* const restartScriptName = "morvane-plugin-update.sh";
 const char* const handOverMessage = "Linux 插件正在后台更新并重启。";
 
 core::Status checkFolderWritable(const std::string& folder) {
-  const std::string prefix = folder + "/.morvane-write-check-" + std::to_string(currentProcessId());
+  const std::string prefix =
+      joinPathName(folder, ".morvane-write-check-" + std::to_string(currentProcessId()));
   const std::string created = prefix + "-a";
   const std::string renamed = prefix + "-b";
   const int file = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/path_join.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/restart_script_text.h"
 #include "platform/system_error_text.h"
@@ -19,7 +19,7 @@ const char* const handOverMessage = "Windows 插件正在后台更新并重启�
 
 core::Status checkFolderWritable(const std::string& folder) {
   const std::string prefix =
-      joinPlatformPath(folder, "morvane-write-check-" + std::to_string(currentProcessId()));
+      joinPathName(folder, "morvane-write-check-" + std::to_string(currentProcessId()));
   const std::wstring created = widePath(prefix + "-a");
   const std::wstring renamed = widePath(prefix + "-b");
   const HANDLE file = ::CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -45,7 +45,7 @@ RestartLaunch restartCommand(const RestartHandOver& handOver) {
   wchar_t system[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
   std::string interpreter = length > 0 && length < MAX_PATH
-                                ? joinPlatformPath(narrow(std::wstring_view(system, length)), "cmd.exe")
+                                ? joinPathName(narrow(std::wstring_view(system, length)), "cmd.exe")
                                 : std::string("C:\\Windows\\System32\\cmd.exe");
   return {{interpreter, "/C", "start", "", handOver.Script}, windowsRestartEnvironment(handOver)};
 }

@@ -1,6 +1,6 @@
 #include "service/expand_path.h"
 
-#include "platform/path_forms.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 
 namespace service {

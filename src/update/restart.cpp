@@ -1,8 +1,7 @@
 #include "update/restart.h"
 
 #include "platform/output_file.h"
-#include "platform/path_forms.h"
-#include "platform/path_join.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/update_platform.h"
 

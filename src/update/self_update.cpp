@@ -2,8 +2,7 @@
 
 #include "platform/file_read.h"
 #include "platform/folder_tree.h"
-#include "platform/path_forms.h"
-#include "platform/path_join.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/temporary_folder.h"
 #include "platform/update_platform.h"

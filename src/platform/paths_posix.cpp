@@ -1,11 +1,15 @@
-#include "platform/path_forms.h"
+#include "platform/paths.h"
 
 #include <vector>
 
-#include "platform/working_folder.h"
 #include "platform/system_error_text.h"
+#include "platform/working_folder.h"
 
 namespace platform {
+
+const char pathSeparator = '/';
+
+bool isPathSeparator(char c) { return c == '/'; }
 
 const char* const homeVariable = "HOME";
 const char* const homeUndefinedText = "$HOME is not defined";

@@ -1,10 +1,14 @@
-#include "platform/path_forms.h"
+#include "platform/paths.h"
 
 #include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 #include "platform/windows_path_clean.h"
 
 namespace platform {
+
+const char pathSeparator = '\\';
+
+bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 const char* const homeVariable = "USERPROFILE";
 const char* const homeUndefinedText = "%userprofile% is not defined";
