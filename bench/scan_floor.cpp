@@ -23,7 +23,7 @@
 
 #include "library/folder_scan.h"
 #include "library/text_sample.h"
-#include "platform/file_read.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/folder_listing.h"
-#include "platform/folder_tree.h"
 
 namespace platform {
 

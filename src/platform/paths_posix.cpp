@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/system_error_text.h"
-#include "platform/working_folder.h"
 
 namespace platform {
 

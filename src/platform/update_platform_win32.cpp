@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/restart_script_text.h"
 #include "platform/system_error_text.h"
-#include "platform/temporary_folder.h"
 #include "platform/wide_text_win32.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/certificate_bundle.h"
-#include "platform/output_file.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "update/package_url.h"
 #include "update/update_settings.h"

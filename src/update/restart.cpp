@@ -1,6 +1,6 @@
 #include "update/restart.h"
 
-#include "platform/output_file.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/update_platform.h"

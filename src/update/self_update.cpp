@@ -1,10 +1,8 @@
 #include "update/self_update.h"
 
-#include "platform/file_read.h"
-#include "platform/folder_tree.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/temporary_folder.h"
 #include "platform/update_platform.h"
 #include "service/plugin_identity.h"
 #include "update/download.h"

@@ -10,9 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/file_read.h"
-#include "platform/folder_tree.h"
-#include "platform/output_file.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "update/zip_entry.h"
 #include "update/zip_layout.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/working_folder.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/process.h"
-#include "platform/working_folder.h"
 
 namespace service {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/file_read.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
-// The loops of reading that are the same on both systems, around one read call each system makes
-// its own way (file_read_posix.cpp, file_read_win32.cpp).
-#include "platform/file_read.h"
+// What reading and writing files do alike on both systems: the loops of reading around the one
+// read call each system makes its own way, the ownership of an output file's handle, and the
+// whole-file write. Opening, reading, writing and closing are each system's own (files_posix.cpp,
+// files_win32.cpp).
+#include "platform/files.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -57,6 +60,27 @@ core::Expected<std::string> readFileUpTo(const std::string& path, std::size_t li
   }
   content.resize(obtained);
   return content;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    static_cast<void>(close());  // replacing a file: a failure to close it is not reported
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { static_cast<void>(close()); }  // nobody is left to tell
+
+core::Status writeWholeFile(const std::string& path, std::string_view text, unsigned mode) {
+  auto file = OutputFile::create(path, mode);
+  if (!file) return core::Failure{file.error()};
+  if (core::Status written = file->write(text); !written) return written;
+  return file->close();
 }
 
 }  // namespace platform

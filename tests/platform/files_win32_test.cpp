@@ -1,6 +1,8 @@
 // The Windows side of the file-system layer, run under Wine in CI: Chinese names must survive
 // every call (the layer speaks UTF-8 and converts at the system call), produced paths use "\",
 // and failures read "<op> <path>: <reason>" with the system's own reason.
+#include "platform/files.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,13 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_read.h"
-#include "platform/folder_tree.h"
 #include "platform/folder_walk.h"
-#include "platform/output_file.h"
 #include "platform/system_error_text.h"
-#include "platform/temporary_folder.h"
-#include "platform/working_folder.h"
 
 namespace platform {
 namespace {
