@@ -1,11 +1,16 @@
-#include "platform/folder_listing.h"
+// The listing of one folder, the system's half of the walk (declared in folder_walk.cpp, which
+// alone uses it).
+#include "platform/folder_walk.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <optional>
+#include <string_view>
+
 #include "platform/paths.h"
 
-namespace platform {
+namespace platform::folder_listing {
 
 namespace {
 
@@ -44,4 +49,4 @@ bool listFolder(const std::string& folder,
   return complete;
 }
 
-}  // namespace platform
+}  // namespace platform::folder_listing

@@ -1,9 +1,14 @@
-#include "platform/folder_listing.h"
+// The listing of one folder, the system's half of the walk (declared in folder_walk.cpp, which
+// alone uses it).
+#include "platform/folder_walk.h"
+
+#include <optional>
+#include <string_view>
 
 #include "platform/paths.h"
 #include "platform/wide_text_win32.h"
 
-namespace platform {
+namespace platform::folder_listing {
 
 namespace {
 
@@ -45,4 +50,4 @@ bool listFolder(const std::string& folder,
   return complete;
 }
 
-}  // namespace platform
+}  // namespace platform::folder_listing
