@@ -122,6 +122,11 @@ bool isFolder(const std::string& path);
 // A path that does not exist is no error.
 core::Status removeFolderTree(const std::string& path);
 
+// Whether new files can be put into `folder`: creates a file of a new name there (never one that
+// exists), renames it and removes it, and answers true when all three work. Leaves nothing
+// behind when they do.
+bool isFolderWritable(const std::string& folder);
+
 // The system's temporary folder: %TEMP% on Windows; $TMPDIR, else /tmp, on POSIX. Read each
 // time it is asked for (the value is not checked to exist).
 std::string systemTemporaryFolder();

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +130,22 @@ core::Status removeFolderTree(const std::string& path) {
   std::filesystem::remove_all(path, error);
   if (error) return systemFailure("remove", path, error.value());
   return {};
+}
+
+bool isFolderWritable(const std::string& folder) {
+  const std::string prefix =
+      joinPathName(folder, ".morvane-write-check-" + std::to_string(currentProcessId()));
+  const std::string created = prefix + "-a";
+  const std::string renamed = prefix + "-b";
+  const int file = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  bool writable = file >= 0;
+  if (file >= 0) ::close(file);
+  if (writable && ::rename(created.c_str(), renamed.c_str()) != 0) {
+    writable = false;
+    ::unlink(created.c_str());
+  }
+  if (writable && ::unlink(renamed.c_str()) != 0) writable = false;
+  return writable;
 }
 
 std::string systemTemporaryFolder() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 
@@ -237,6 +238,23 @@ core::Status removeFolderTree(const std::string& path) {
   }
   if (firstError != ERROR_SUCCESS) return systemFailure("remove", firstFailed, firstError);
   return {};
+}
+
+bool isFolderWritable(const std::string& folder) {
+  const std::string prefix =
+      joinPathName(folder, "morvane-write-check-" + std::to_string(currentProcessId()));
+  const std::wstring created = widePath(prefix + "-a");
+  const std::wstring renamed = widePath(prefix + "-b");
+  const HANDLE file = ::CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool writable = file != INVALID_HANDLE_VALUE;
+  if (writable) ::CloseHandle(file);
+  if (writable && !::MoveFileExW(created.c_str(), renamed.c_str(), 0)) {
+    writable = false;
+    ::DeleteFileW(created.c_str());
+  }
+  if (writable && !::DeleteFileW(renamed.c_str())) writable = false;
+  return writable;
 }
 
 std::string systemTemporaryFolder() {

@@ -61,6 +61,10 @@ double processorSeconds();
 // or unwinding other threads (they may be serving requests). Standard streams are flushed first.
 [[noreturn]] void exitImmediately(int status);
 
+// The system's command interpreter by its full path, never one found through the working folder
+// or PATH: /bin/sh on POSIX; cmd.exe in the system folder on Windows.
+std::string commandInterpreter();
+
 // Starts `command` (the program, then its arguments) and does not wait for it. The child
 // inherits the working folder and the environment with `environment` set in it (on Windows
 // in the wide environment block, so that any text arrives intact). Its standard input, output

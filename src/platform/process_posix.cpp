@@ -100,6 +100,8 @@ double processorSeconds() {
   return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
+std::string commandInterpreter() { return "/bin/sh"; }
+
 core::Status startDetachedProcess(const std::vector<std::string>& command,
                             const std::vector<EnvironmentVariable>& environment) {
   if (command.empty()) return systemFailure("start", "", EINVAL);

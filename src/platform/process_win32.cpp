@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "platform/paths.h"
 #include "platform/system_error_text.h"
 #include "platform/wide_text_win32.h"
 #include "platform/windows_command_line.h"
@@ -128,6 +129,14 @@ double processorSeconds() {
   FILETIME created, ended, kernel, user;
   if (!::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
   return seconds(kernel) + seconds(user);
+}
+
+std::string commandInterpreter() {
+  wchar_t system[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+  return length > 0 && length < MAX_PATH
+             ? joinPathName(narrow(std::wstring_view(system, length)), "cmd.exe")
+             : std::string("C:\\Windows\\System32\\cmd.exe");
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -11,7 +12,7 @@
 namespace platform {
 namespace {
 
-class FileReadTest : public ::testing::Test {
+class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device random;
@@ -30,7 +31,7 @@ class FileReadTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(FileReadTest, Size) {
+TEST_F(FilesTest, Size) {
   core::Expected<std::int64_t> size = fileSize(path_);
   ASSERT_TRUE(size.ok()) << size.error();
   EXPECT_EQ(*size, 10);
@@ -46,7 +47,7 @@ TEST_F(FileReadTest, Size) {
   EXPECT_EQ(*file->size(path_), 12);
 }
 
-TEST_F(FileReadTest, PositionedReads) {
+TEST_F(FilesTest, PositionedReads) {
   core::Expected<ReadOnlyFile> file = ReadOnlyFile::open(path_);
   ASSERT_TRUE(file.ok()) << file.error();
   char buffer[16];
@@ -69,7 +70,7 @@ TEST_F(FileReadTest, PositionedReads) {
   EXPECT_EQ(none.error().rfind("open " + missing + ": ", 0), 0u);
 }
 
-TEST_F(FileReadTest, WholeFileUpToALimit) {
+TEST_F(FilesTest, WholeFileUpToALimit) {
   core::Expected<std::string> content = readFileUpTo(path_, 100);
   ASSERT_TRUE(content.ok()) << content.error();
   EXPECT_EQ(*content, "0123456789");
@@ -86,6 +87,15 @@ TEST_F(FileReadTest, WholeFileUpToALimit) {
   const std::string missing = (folder_ / "missing.txt").string();
   ASSERT_FALSE(readFileUpTo(missing, 10).ok());
   EXPECT_EQ(readFileUpTo(missing, 10).error().rfind("open " + missing + ": ", 0), 0u);
+}
+
+TEST_F(FilesTest, AFolderIsWritableWhenAFileCanBeMadeRenamedAndRemovedThere) {
+  EXPECT_TRUE(isFolderWritable(folder_.string()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                          std::filesystem::directory_iterator()),
+            1) << "only file.txt: the probe leaves nothing behind";
+  EXPECT_FALSE(isFolderWritable((folder_ / "missing").string()));
+  EXPECT_FALSE(isFolderWritable(path_));  // a file, not a folder
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-#include "platform/restart_script_text.h"
+#include "update/restart_script.h"
 
 #include <initializer_list>
 
-namespace platform {
+#include "platform/process.h"
+
+namespace update {
 
 namespace {
 
@@ -21,11 +23,12 @@ constexpr const char* keptOutcome = "the old version stays in place: ";
 constexpr const char* recoveredOutcome = "the old files of an update that was cut off were put back";
 constexpr const char* strandedOutcome = "the old version could not be put back whole; its files are in ";
 
-std::string crlfLines(std::initializer_list<std::string_view> lines) {
+// The lines, each followed by `end`.
+std::string linesEndedBy(std::string_view end, std::initializer_list<std::string_view> lines) {
   std::string text;
   for (std::string_view line : lines) {
     text += line;
-    text += "\r\n";
+    text += end;
   }
   return text;
 }
@@ -40,7 +43,7 @@ std::string windowsRestartScript() {
   // script's input is not a console, where "timeout" does not. The package's own names are the
   // only ones that pass through a "for" variable; the paths around them stay in variables.
   const std::string log = std::string(">>\"!MORVANE_UPDATE_TARGET!\\") + updateLogName + "\" echo %date% %time% update: ";
-  return crlfLines({
+  return linesEndedBy("\r\n", {
       "@echo off",
       "rem Morvane local plugin: finishes an update once the old plugin has ended.",
       "rem Every path comes from this process's environment, never from this text:",
@@ -209,7 +212,7 @@ std::string windowsRestartScript() {
   });
 }
 
-std::vector<EnvironmentVariable> windowsRestartEnvironment(const RestartHandOver& handOver) {
+std::vector<platform::EnvironmentVariable> windowsRestartEnvironment(const RestartHandOver& handOver) {
   return {
       {"MORVANE_UPDATE_PID", std::to_string(handOver.ServiceProcessId)},
       {"MORVANE_UPDATE_PACKAGE", handOver.PackageFolder},
@@ -254,16 +257,21 @@ std::string shellQuote(std::string_view text) {
 
 std::string posixRestartScript(const RestartHandOver& handOver) {
   std::string start = "sh " + shellQuote(handOver.StartScript);
-  for (const std::string& argument : handOver.StartArguments) start += " " + shellQuote(argument);
-  std::string text = "#!/bin/sh\n";
-  text += "# Morvane local plugin: finishes an update once the old plugin ($1, its process id) has ended.\n";
-  text += "package=" + shellQuote(handOver.PackageFolder) + "\n";
-  text += "target=" + shellQuote(handOver.ProgramFolder) + "\n";
-  text += "update=" + shellQuote(handOver.UpdateFolder) + "\n";
-  text += std::string("stage=\"$target/") + stagingFolderName + "\"\n";
-  text += std::string("backup=\"$target/") + backupFolderName + "\"\n";
-  text += std::string("retired=\"$target/") + retiredFolderName + "\"\n";
-  text += std::string("log=\"$target/") + updateLogName + "\"\n";
+  for (const std::string& argument : handOver.StartArguments) {
+    start += ' ';  // appended, not " " + ...: GCC's string warning misfires on that in a release build
+    start += shellQuote(argument);
+  }
+  std::string text = linesEndedBy("\n", {
+      "#!/bin/sh",
+      "# Morvane local plugin: finishes an update once the old plugin ($1, its process id) has ended.",
+      "package=" + shellQuote(handOver.PackageFolder),
+      "target=" + shellQuote(handOver.ProgramFolder),
+      "update=" + shellQuote(handOver.UpdateFolder),
+      std::string("stage=\"$target/") + stagingFolderName + "\"",
+      std::string("backup=\"$target/") + backupFolderName + "\"",
+      std::string("retired=\"$target/") + retiredFolderName + "\"",
+      std::string("log=\"$target/") + updateLogName + "\"",
+  });
   // The walks below visit every name in a folder, dot files included, and take nothing from
   // the names but the names: "$1" is the folder below the stage (empty, or ending in "/").
   text += R"SH(# An ended process that its parent has not collected yet still answers kill -0.
@@ -344,41 +352,78 @@ attempt() {
   return 1
 }
 )SH";
-  text += std::string("waited=0\n");
-  text += std::string("while [ \"$waited\" -lt ") + waitSeconds + " ] && alive \"$1\"; do\n";
-  text += "  sleep 1\n";
-  text += "  waited=$((waited + 1))\n";
-  text += "done\n";
-  text += std::string("outcome='") + failedOutcome + "'\n";
-  text += "stranded=\n";
-  // A backup left behind means that an update was cut off (the machine stopped) while it put
-  // files in place or back: the old files go back before anything else.
-  text += "recovered=\n";
-  text += "if [ -d \"$backup\" ]; then\n";
-  text += "  if restore \"\" 2>\"$update/errors\"; then rm -rf \"$backup\"; recovered=1; else stranded=1; fi\n";
-  text += "fi\n";
-  text += "tries=1\n";
-  text += "while [ -z \"$stranded\" ]; do\n";
-  text += "  if attempt 2>\"$update/errors\"; then\n";
-  text += std::string("    outcome=\"") + copiedOutcome + "$tries)\"\n";
-  text += "    break\n";
-  text += "  fi\n";
-  text += std::string("  if [ -n \"$stranded\" ] || [ \"$tries\" -ge ") + copyAttempts + " ]; then break; fi\n";
-  text += "  sleep 2\n";
-  text += "  tries=$((tries + 1))\n";
-  text += "done\n";
-  text += "now=$(date '+%Y/%m/%d %H:%M:%S')\n";
-  text += std::string("[ -z \"$recovered\" ] || echo \"$now update: ") + recoveredOutcome + "\" >>\"$log\"\n";
-  text += "echo \"$now update: $outcome\" >>\"$log\"\n";
-  text += "case $outcome in\n";
-  text += "  new*) ;;\n";
-  text += std::string("  *) if [ -n \"$stranded\" ]; then reason=\"") + strandedOutcome + backupFolderName +
-          "\"; else reason=\"" + keptOutcome + "$(tail -n 1 \"$update/errors\")\"; fi\n";
-  text += "     echo \"$now update: $reason\" >>\"$log\" ;;\n";
-  text += "esac\n";
-  text += "rm -rf \"$update\"\n";
-  text += start + " </dev/null >/dev/null 2>&1 &\n";
+  text += linesEndedBy("\n", {
+      "waited=0",
+      std::string("while [ \"$waited\" -lt ") + waitSeconds + " ] && alive \"$1\"; do",
+      "  sleep 1",
+      "  waited=$((waited + 1))",
+      "done",
+      std::string("outcome='") + failedOutcome + "'",
+      "stranded=",
+      // A backup left behind means that an update was cut off (the machine stopped) while it put
+      // files in place or back: the old files go back before anything else.
+      "recovered=",
+      "if [ -d \"$backup\" ]; then",
+      "  if restore \"\" 2>\"$update/errors\"; then rm -rf \"$backup\"; recovered=1; else stranded=1; fi",
+      "fi",
+      "tries=1",
+      "while [ -z \"$stranded\" ]; do",
+      "  if attempt 2>\"$update/errors\"; then",
+      std::string("    outcome=\"") + copiedOutcome + "$tries)\"",
+      "    break",
+      "  fi",
+      std::string("  if [ -n \"$stranded\" ] || [ \"$tries\" -ge ") + copyAttempts + " ]; then break; fi",
+      "  sleep 2",
+      "  tries=$((tries + 1))",
+      "done",
+      "now=$(date '+%Y/%m/%d %H:%M:%S')",
+      std::string("[ -z \"$recovered\" ] || echo \"$now update: ") + recoveredOutcome + "\" >>\"$log\"",
+      "echo \"$now update: $outcome\" >>\"$log\"",
+      "case $outcome in",
+      "  new*) ;;",
+      std::string("  *) if [ -n \"$stranded\" ]; then reason=\"") + strandedOutcome + backupFolderName +
+          "\"; else reason=\"" + keptOutcome + "$(tail -n 1 \"$update/errors\")\"; fi",
+      "     echo \"$now update: $reason\" >>\"$log\" ;;",
+      "esac",
+      "rm -rf \"$update\"",
+      start + " </dev/null >/dev/null 2>&1 &",
+  });
   return text;
 }
 
-}  // namespace platform
+namespace {
+
+constexpr UpdateSystem systems[] = {
+    {"linux", "morvane-local-plugin-linux.zip", "MorvaneLocalPlugin-Linux", "start-linux.sh",
+     "morvane-plugin-update.sh", RestartScriptFolder::updateFolder, RestartScriptForm::posixShell,
+     "Linux 插件正在后台更新并重启。"},
+    {"windows", "morvane-local-plugin-windows.zip", "MorvaneLocalPlugin-Windows",
+     "start-windows.bat", "morvane-plugin-update.bat", RestartScriptFolder::temporaryFolder,
+     RestartScriptForm::windowsBatch, "Windows 插件正在后台更新并重启。"},
+};
+
+}  // namespace
+
+const std::span<const UpdateSystem> updateSystems = systems;
+
+const UpdateSystem& thisUpdateSystem() {
+  for (const UpdateSystem& system : systems) {
+    if (std::string_view(system.OperatingSystem) == platform::buildOperatingSystem) return system;
+  }
+  return systems[0];  // not reached: every system the service is built for has its row
+}
+
+std::string restartScriptText(const UpdateSystem& system, const RestartHandOver& handOver) {
+  return system.ScriptForm == RestartScriptForm::windowsBatch ? windowsRestartScript()
+                                                              : posixRestartScript(handOver);
+}
+
+RestartLaunch restartLaunch(const UpdateSystem& system, const RestartHandOver& handOver,
+                            const std::string& interpreter) {
+  if (system.ScriptForm == RestartScriptForm::windowsBatch) {
+    return {{interpreter, "/C", "start", "", handOver.Script}, windowsRestartEnvironment(handOver)};
+  }
+  return {{interpreter, handOver.Script, std::to_string(handOver.ServiceProcessId)}, {}};
+}
+
+}  // namespace update

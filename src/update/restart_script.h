@@ -1,9 +1,13 @@
-// The restart script that takes over after a self-update: once the old service has ended (or
-// about 90 s have passed, longer than the service's drain of running requests), it puts the new
-// files into the program's folder all or nothing, notes in "update.log" there how that went,
-// removes the update's temporary folder and starts the start script of whichever version is then
-// in place, with the service's own arguments. Both forms are pure text so that every platform
-// tests both.
+// The restart script that takes over after a self-update, and what the update does differently
+// on each system: the names of the package, its folder and the start script, the restart script's
+// name, where it is written, its form and how it is started, and the message that tells the page
+// the hand-over has begun. Text and data only, one row per system, so that the tests on any
+// system check every system's script and names; the hand-over itself is restart.h.
+//
+// Once the old service has ended (or about 90 s have passed, longer than the service's drain of
+// running requests), the script puts the new files into the program's folder all or nothing,
+// notes in "update.log" there how that went, removes the update's temporary folder and starts the
+// start script of whichever version is then in place, with the service's own arguments.
 //
 // All or nothing: the package is first copied into a staging folder inside the program's folder
 // (the same volume, so every later step is a rename), then each of its files is renamed into
@@ -15,17 +19,18 @@
 // package does not hold (the user's own, update.log) are never touched. A backup found when the
 // script begins is that of an update cut off half-way (the machine stopped): its files are put
 // back first, so the old version is whole again, though new files that it had added stay.
-// Tested by tests/platform/restart_script_text_test.cpp, tests/update/restart_posix_test.cpp and
-// tests/e2e/test_update.py.
+// What the scripts do is tested by running them (tests/update/restart_posix_test.cpp,
+// tests/e2e/test_update.py).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/environment_entries.h"
 
-namespace platform {
+namespace update {
 
 // What the restart script of one update needs to know. Paths are UTF-8 and absolute.
 struct RestartHandOver {
@@ -50,6 +55,57 @@ inline constexpr const char* backupFolderName = "morvane-update-old";
 // of an update that was cut off, then removed.
 inline constexpr const char* retiredFolderName = "morvane-update-done";
 
+// The two forms of the restart script.
+enum class RestartScriptForm {
+  posixShell,    // posixRestartScript, started as "<shell> <script> <service process id>"
+  windowsBatch,  // windowsRestartScript, started as "cmd /C start "" <script>" with
+                 // windowsRestartEnvironment
+};
+
+// Where the restart script is written.
+enum class RestartScriptFolder {
+  // The update's own temporary folder, which is private to the user on POSIX, so that no other
+  // user can plant a script under the fixed name there; the script goes with the folder.
+  updateFolder,
+  // The system's temporary folder: the script has a fixed name there and removes itself.
+  temporaryFolder,
+};
+
+// What the update does on one system.
+struct UpdateSystem {
+  const char* OperatingSystem;    // as platform::buildOperatingSystem names it
+  const char* PackageFileName;    // the package's file name on the update server
+  const char* PackageFolderName;  // the folder at the top of the package with the program files
+  const char* StartScriptName;    // in the program's folder: what the restart script runs last
+  const char* RestartScriptName;  // the restart script's file name
+  RestartScriptFolder ScriptFolder;
+  RestartScriptForm ScriptForm;
+  const char* HandOverMessage;    // the answer's message once the restart script runs
+};
+
+// Every system the service is built for: Linux, then Windows.
+extern const std::span<const UpdateSystem> updateSystems;
+
+// The row of the system this binary was built for (platform::buildOperatingSystem).
+const UpdateSystem& thisUpdateSystem();
+
+// The restart script's text in the system's form (windowsRestartScript, or
+// posixRestartScript(handOver)).
+std::string restartScriptText(const UpdateSystem& system, const RestartHandOver& handOver);
+
+// A program to start without waiting for it, and the variables set in its environment.
+struct RestartLaunch {
+  std::vector<std::string> Command;
+  std::vector<platform::EnvironmentVariable> Environment;
+};
+
+// How the restart script of `handOver` is started in the system's form, `interpreter` being the
+// system's command interpreter by its full path (platform::commandInterpreter): Windows:
+// <interpreter> /C start "" <script>, with windowsRestartEnvironment(handOver). POSIX:
+// <interpreter> <script> <service process id>.
+RestartLaunch restartLaunch(const UpdateSystem& system, const RestartHandOver& handOver,
+                            const std::string& interpreter);
+
 // The Windows batch script: ASCII only and the same for every update. It holds no path: cmd
 // reads a batch file in the console's code page, which garbles Chinese names, and expands "%" in
 // its text. The paths and the process id reach it through windowsRestartEnvironment, and any
@@ -63,7 +119,7 @@ std::string windowsRestartScript();
 // MORVANE_UPDATE_PACKAGE, MORVANE_UPDATE_TARGET (the program's folder), MORVANE_UPDATE_START,
 // MORVANE_UPDATE_ARGUMENTS (windowsStartArguments of the start arguments),
 // MORVANE_UPDATE_FOLDER and MORVANE_UPDATE_SCRIPT, each path exactly as given.
-std::vector<EnvironmentVariable> windowsRestartEnvironment(const RestartHandOver& handOver);
+std::vector<platform::EnvironmentVariable> windowsRestartEnvironment(const RestartHandOver& handOver);
 
 // The arguments as the text that follows the start script on cmd's command line: each one in
 // double quotes (so "&", "|", "<", ">", "^", "(", ")" and spaces stay part of it), separated by
@@ -83,4 +139,4 @@ std::string posixRestartScript(const RestartHandOver& handOver);
 // The text in single quotes for the POSIX shell, each ' written as '\''.
 std::string shellQuote(std::string_view text);
 
-}  // namespace platform
+}  // namespace update

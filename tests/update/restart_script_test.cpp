@@ -1,10 +1,13 @@
-#include "platform/restart_script_text.h"
+#include "update/restart_script.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 
-namespace platform {
+#include "platform/process.h"
+
+namespace update {
 namespace {
 
 // Paths with everything that cmd or a code page could misread: Chinese names, spaces, "&", "^",
@@ -17,7 +20,7 @@ RestartHandOver awkwardHandOver() {
           "C:\\Users\\张三\\AppData\\Local\\Temp\\morvane-plugin-update.bat", 4242};
 }
 
-TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariablesQuoted) {
+TEST(RestartScriptTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariablesQuoted) {
   const std::string script = windowsRestartScript();
   for (char c : script) {
     ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
@@ -33,7 +36,7 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
   // A path variable is only ever read as !NAME! inside double quotes: the one form that cmd
   // leaves alone whatever the value holds. The process id, digits only, may use %NAME%; the
   // arguments are a list of quoted words.
-  for (const EnvironmentVariable& variable : windowsRestartEnvironment(awkwardHandOver())) {
+  for (const platform::EnvironmentVariable& variable : windowsRestartEnvironment(awkwardHandOver())) {
     const std::string& name = variable.Name;
     size_t uses = 0;
     for (size_t at = script.find(name); at != std::string::npos; at = script.find(name, at + 1)) {
@@ -97,9 +100,9 @@ TEST(RestartScriptTextTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariables
   EXPECT_EQ(script.find("timeout"), std::string::npos);  // refuses redirected input
 }
 
-TEST(RestartScriptTextTest, WindowsEnvironmentCarriesEveryPathExactly) {
+TEST(RestartScriptTest, WindowsEnvironmentCarriesEveryPathExactly) {
   const RestartHandOver handOver = awkwardHandOver();
-  const std::vector<EnvironmentVariable> expected = {
+  const std::vector<platform::EnvironmentVariable> expected = {
       {"MORVANE_UPDATE_PID", "4242"},
       {"MORVANE_UPDATE_PACKAGE", handOver.PackageFolder},
       {"MORVANE_UPDATE_TARGET", handOver.ProgramFolder},
@@ -108,7 +111,7 @@ TEST(RestartScriptTextTest, WindowsEnvironmentCarriesEveryPathExactly) {
       {"MORVANE_UPDATE_FOLDER", handOver.UpdateFolder},
       {"MORVANE_UPDATE_SCRIPT", handOver.Script},
   };
-  const std::vector<EnvironmentVariable> environment = windowsRestartEnvironment(handOver);
+  const std::vector<platform::EnvironmentVariable> environment = windowsRestartEnvironment(handOver);
   ASSERT_EQ(environment.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(environment[i].Name, expected[i].Name);
@@ -116,7 +119,7 @@ TEST(RestartScriptTextTest, WindowsEnvironmentCarriesEveryPathExactly) {
   }
 }
 
-TEST(RestartScriptTextTest, WindowsArgumentsStayOneWordEachAndKeepThePort) {
+TEST(RestartScriptTest, WindowsArgumentsStayOneWordEachAndKeepThePort) {
   const struct {
     std::vector<std::string> Arguments;
     std::string Text;
@@ -136,7 +139,7 @@ TEST(RestartScriptTextTest, WindowsArgumentsStayOneWordEachAndKeepThePort) {
 
 // What the POSIX script's text must hold; what it does is tested by running it
 // (tests/update/restart_posix_test.cpp, tests/e2e/test_update.py).
-TEST(RestartScriptTextTest, PosixScriptQuotesEveryPathAndArgument) {
+TEST(RestartScriptTest, PosixScriptQuotesEveryPathAndArgument) {
   const RestartHandOver handOver{"/tmp/u/extract/MorvaneLocalPlugin-Linux", "/home/li/it's here",
                                  "/home/li/it's here/start-linux.sh", {"9000", "$(id)'"},
                                  "/tmp/u", "/tmp/u/morvane-plugin-update.sh", 4242};
@@ -154,5 +157,53 @@ TEST(RestartScriptTextTest, PosixScriptQuotesEveryPathAndArgument) {
   EXPECT_EQ(shellQuote("$(rm -rf ~)'`"), "'$(rm -rf ~)'\\''`'");
 }
 
+// Each system's names and choices, checked here whatever system the tests run on.
+TEST(RestartScriptTest, EverySystemHasItsRowAndThisBinaryUsesItsOwn) {
+  ASSERT_EQ(updateSystems.size(), 2u);
+  const UpdateSystem& linuxRow = updateSystems[0];
+  EXPECT_STREQ(linuxRow.OperatingSystem, "linux");
+  EXPECT_STREQ(linuxRow.PackageFileName, "morvane-local-plugin-linux.zip");
+  EXPECT_STREQ(linuxRow.PackageFolderName, "MorvaneLocalPlugin-Linux");
+  EXPECT_STREQ(linuxRow.StartScriptName, "start-linux.sh");
+  EXPECT_STREQ(linuxRow.RestartScriptName, "morvane-plugin-update.sh");
+  EXPECT_EQ(linuxRow.ScriptFolder, RestartScriptFolder::updateFolder);
+  EXPECT_EQ(linuxRow.ScriptForm, RestartScriptForm::posixShell);
+  EXPECT_STREQ(linuxRow.HandOverMessage, "Linux 插件正在后台更新并重启。");
+
+  const UpdateSystem& windowsRow = updateSystems[1];
+  EXPECT_STREQ(windowsRow.OperatingSystem, "windows");
+  EXPECT_STREQ(windowsRow.PackageFileName, "morvane-local-plugin-windows.zip");
+  EXPECT_STREQ(windowsRow.PackageFolderName, "MorvaneLocalPlugin-Windows");
+  EXPECT_STREQ(windowsRow.StartScriptName, "start-windows.bat");
+  EXPECT_STREQ(windowsRow.RestartScriptName, "morvane-plugin-update.bat");
+  EXPECT_EQ(windowsRow.ScriptFolder, RestartScriptFolder::temporaryFolder);
+  EXPECT_EQ(windowsRow.ScriptForm, RestartScriptForm::windowsBatch);
+  EXPECT_STREQ(windowsRow.HandOverMessage, "Windows 插件正在后台更新并重启。");
+
+  EXPECT_EQ(std::string_view(thisUpdateSystem().OperatingSystem), platform::buildOperatingSystem);
+}
+
+TEST(RestartScriptTest, EachFormHasItsTextAndItsLaunch) {
+  const RestartHandOver handOver = awkwardHandOver();
+  const UpdateSystem& linuxRow = updateSystems[0];
+  const UpdateSystem& windowsRow = updateSystems[1];
+  EXPECT_EQ(restartScriptText(linuxRow, handOver), posixRestartScript(handOver));
+  EXPECT_EQ(restartScriptText(windowsRow, handOver), windowsRestartScript());
+
+  const RestartLaunch shell = restartLaunch(linuxRow, handOver, "/bin/sh");
+  EXPECT_EQ(shell.Command, (std::vector<std::string>{"/bin/sh", handOver.Script, "4242"}));
+  EXPECT_TRUE(shell.Environment.empty());  // the shell script holds everything in its text
+
+  const RestartLaunch batch = restartLaunch(windowsRow, handOver, "C:\\Windows\\System32\\cmd.exe");
+  EXPECT_EQ(batch.Command, (std::vector<std::string>{"C:\\Windows\\System32\\cmd.exe", "/C",
+                                                     "start", "", handOver.Script}));
+  const std::vector<platform::EnvironmentVariable> expected = windowsRestartEnvironment(handOver);
+  ASSERT_EQ(batch.Environment.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(batch.Environment[i].Name, expected[i].Name);
+    EXPECT_EQ(batch.Environment[i].Value, expected[i].Value);
+  }
+}
+
 }  // namespace
-}  // namespace platform
+}  // namespace update
