@@ -1,6 +1,7 @@
 // Files and folders on disk: reading a file (its size, positioned reads, the whole file up to a
 // cap), writing one from the start, folder trees (made with their parents, tested for, removed
-// with their contents), and the system's temporary folder and the service's working folder.
+// with their contents), whether a folder takes new files, and the system's temporary folder and
+// the service's working folder.
 // Paths are UTF-8 (the Windows side converts them at the system call). Failures read
 // "<op> <path>: <reason>" (system_error_text.h).
 //

@@ -1,7 +1,8 @@
 // The service as a process of its system: what it was built for, the words and environment it was
 // started with, its id and its program's folder, its standard streams and the local clock its
 // lines show, the limits and signals it sets for itself at start-up, the processor time it has
-// used, ending at once, and starting a program that outlives it. Text is UTF-8 throughout.
+// used, ending at once, and starting a program that outlives it (the system's command
+// interpreter among them, for a script). Text is UTF-8 throughout.
 #pragma once
 
 #include <string>
