@@ -23,8 +23,8 @@
 
 #include "library/folder_scan.h"
 #include "library/text_sample.h"
-#include "platform/file_read.h"
-#include "platform/processor_time.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -6,14 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/build_identity.h"
-#include "platform/environment_value.h"
-#include "platform/local_date_time.h"
-#include "platform/process_exit.h"
-#include "platform/process_limits.h"
-#include "platform/process_signals.h"
-#include "platform/program_arguments.h"
-#include "platform/standard_streams.h"
+#include "platform/process.h"
 #include "service/caller_policy.h"
 #include "service/health_handler.h"
 #include "service/not_found_handler.h"

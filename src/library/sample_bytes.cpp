@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "library/sample_plan.h"
-#include "platform/file_read.h"
+#include "platform/files.h"
 
 namespace library {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "core/expected.h"
-#include "platform/file_read.h"
+#include "platform/files.h"
 
 namespace library {
 

@@ -1,6 +1,5 @@
 // The environment handed to a new process: the service's own, with a few variables set for the
 // child. Pure text, so that the Linux tests also cover the Windows rules.
-// Tested by tests/platform/environment_entries_test.cpp.
 #pragma once
 
 #include <string>

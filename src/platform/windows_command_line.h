@@ -1,6 +1,5 @@
 // The command line that Windows hands to a new process, built from its argument words. Used by
 // the Windows process launcher; pure text, so that the Linux tests cover it too.
-// Tested by tests/platform/windows_command_line_test.cpp.
 #pragma once
 
 #include <string>

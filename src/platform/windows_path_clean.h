@@ -1,6 +1,5 @@
 // The lexical clean-up of a Windows path, used on every platform by the containment test of the
 // update package: ZIP entry names count both "/" and "\" as separators wherever the service runs.
-// Tested by tests/platform/windows_path_clean_test.cpp.
 #pragma once
 
 #include <string>

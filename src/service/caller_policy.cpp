@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/environment_value.h"
+#include "platform/process.h"
 #include "service/json_writer.h"
 #include "text/ascii.h"
 #include "text/setting_list.h"

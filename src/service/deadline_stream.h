@@ -17,7 +17,7 @@
 #include <chrono>
 #include <limits>
 
-#include "platform/socket_wait.h"
+#include "platform/sockets.h"
 
 namespace service {
 

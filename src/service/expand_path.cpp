@@ -1,7 +1,7 @@
 #include "service/expand_path.h"
 
-#include "platform/environment_value.h"
-#include "platform/path_forms.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 
 namespace service {
 

@@ -1,7 +1,7 @@
 #include "service/health_handler.h"
 
-#include "platform/build_identity.h"
-#include "platform/working_folder.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "service/json_writer.h"
 #include "service/plugin_identity.h"
 

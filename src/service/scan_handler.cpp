@@ -1,7 +1,7 @@
 #include "service/scan_handler.h"
 
 #include "library/folder_scan.h"
-#include "platform/folder_tree.h"
+#include "platform/files.h"
 #include "service/expand_path.h"
 #include "service/json_writer.h"
 #include "service/query_string.h"

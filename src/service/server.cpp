@@ -15,12 +15,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/environment_value.h"
-#include "platform/listen_socket.h"
-#include "platform/local_date_time.h"
-#include "platform/process_exit.h"
-#include "platform/socket_wait.h"
-#include "platform/standard_streams.h"
+#include "platform/process.h"
+#include "platform/sockets.h"
 #include "service/accept_backoff.h"
 #include "service/caller_gone_check.h"
 #include "service/deadline_stream.h"

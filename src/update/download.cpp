@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/certificate_bundle.h"
-#include "platform/environment_value.h"
-#include "platform/output_file.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "update/package_url.h"
 #include "update/update_settings.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/file_read.h"
+#include "platform/files.h"
 #include "text/setting_list.h"
 #include "update/download.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/update_platform.h"
 #include "text/ascii.h"
+#include "update/restart_script.h"
 
 namespace update {
 
@@ -94,7 +94,7 @@ core::Expected<std::string> pluginDownloadURL(std::string_view base) {
   std::string path = urlPart(handle, CURLUPART_PATH);
   while (!path.empty() && path.back() == '/') path.pop_back();
   path += "/downloads/";
-  path += platform::updatePackageFileName;
+  path += thisUpdateSystem().PackageFileName;
   path = escapePath(path);
 
   if (CURLUcode code = curl_url_set(handle, CURLUPART_PATH, path.c_str(), 0)) {

@@ -1,16 +1,14 @@
 #include "update/self_update.h"
 
-#include "platform/file_read.h"
-#include "platform/folder_tree.h"
-#include "platform/path_forms.h"
-#include "platform/path_join.h"
-#include "platform/temporary_folder.h"
-#include "platform/update_platform.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "service/plugin_identity.h"
 #include "update/download.h"
 #include "update/package_signature.h"
 #include "update/package_url.h"
 #include "update/restart.h"
+#include "update/restart_script.h"
 #include "update/update_public_keys.h"
 #include "update/update_settings.h"
 #include "update/zip_extract.h"
@@ -58,7 +56,7 @@ core::Status checkSignedPackage(const std::string& packageURL, const std::string
   static_cast<void>(platform::removeFolderTree(signaturePath));  // the folder's guard remains
   if (!signature) return core::fail(signature.error());
   return checkPackageSignature(*signature, archivePath, keys,
-                               {platform::updatePackageFileName, service::pluginVersion});
+                               {thisUpdateSystem().PackageFileName, service::pluginVersion});
 }
 
 }  // namespace
@@ -78,7 +76,7 @@ core::Expected<std::string> runSelfUpdate(std::string_view base,
   // folder the update cannot write is reported now, while the service still runs.
   auto programFolder = platform::programFolder();
   if (!programFolder) return core::fail(programFolder.error());
-  if (core::Status writable = platform::checkFolderWritable(*programFolder); !writable) {
+  if (core::Status writable = checkFolderWritable(*programFolder); !writable) {
     return core::fail(writable.error());
   }
 
@@ -103,9 +101,9 @@ core::Expected<std::string> runSelfUpdate(std::string_view base,
     return core::fail(unpacked.error());
   }
   const std::string packageFolder =
-      platform::joinPlatformPath(extractFolder, platform::updatePackageFolderName);
+      platform::joinPlatformPath(extractFolder, thisUpdateSystem().PackageFolderName);
   if (!platform::isFolder(packageFolder)) {
-    return core::fail(std::string("更新包结构不正确：") + platform::updatePackageFolderName);
+    return core::fail(std::string("更新包结构不正确：") + thisUpdateSystem().PackageFolderName);
   }
 
   auto handedOver =

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/environment_value.h"
+#include "platform/process.h"
 #include "text/setting_list.h"
 #include "text/white_space.h"
 

@@ -10,10 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/folder_tree.h"
-#include "platform/file_read.h"
-#include "platform/output_file.h"
-#include "platform/path_join.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "update/zip_entry.h"
 #include "update/zip_layout.h"
 

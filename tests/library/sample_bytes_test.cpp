@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "library/text_sample.h"
-#include "platform/file_read.h"
+#include "platform/files.h"
 #include "temporary_folder.h"
 
 namespace library {

@@ -1,7 +1,5 @@
 // What reading does with the things a POSIX folder may hold besides regular files, and the exact
-// failure texts (the reasons are strerror's). The Windows build compiles this file empty.
-#ifndef _WIN32
-
+// failure texts (the reasons are strerror's).
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -96,5 +94,3 @@ TEST_F(TextSamplePosixTest, EndlessDeviceIsReadUpToTheLimit) {
 
 }  // namespace
 }  // namespace library
-
-#endif  // _WIN32

@@ -5,7 +5,7 @@
 #include "library/gb18030_decoder.h"
 #include "library/sample_encoding.h"
 #include "library/sample_plan.h"
-#include "platform/file_read.h"
+#include "platform/files.h"
 #include "text/utf8_validation.h"
 
 namespace library {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/working_folder.h"
+#include "platform/files.h"
 
 namespace service {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "platform/working_folder.h"
-#include "platform/environment_value.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace service {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/update_platform.h"
+#include "update/restart_script.h"
 
 namespace update {
 namespace {
 
 std::string packageAt(const std::string& prefix) {
-  return prefix + "/downloads/" + platform::updatePackageFileName;
+  return prefix + "/downloads/" + thisUpdateSystem().PackageFileName;
 }
 
 TEST(PluginDownloadURLTest, ReplacesThePathAndDropsQueryAndFragment) {

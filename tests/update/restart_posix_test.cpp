@@ -10,9 +10,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/detached_process.h"
-#include "platform/restart_script_text.h"
-#include "platform/update_platform.h"
+#include "platform/process.h"
+#include "update/restart_script.h"
 #include "update_test_folder.h"
 
 namespace update {
@@ -66,14 +65,14 @@ class RestartTest : public testing::UpdateFolderTest {
 };
 
 TEST_F(RestartTest, WritesTheScriptIntoTheUpdateDirectoryAndStartsItWithTheServicesId) {
-  const std::string script = pathOf(platform::restartScriptName);
+  const std::string script = pathOf(thisUpdateSystem().RestartScriptName);
   auto message =
       scheduleWindowsUpdate("/u/extract/P", "/program dir", {"9000"}, folder(), recordStart);
   ASSERT_TRUE(message.ok()) << message.error();
-  EXPECT_EQ(*message, platform::handOverMessage);
+  EXPECT_EQ(*message, thisUpdateSystem().HandOverMessage);
   const std::string processId = std::to_string(::getpid());
   EXPECT_EQ(readFile(script),
-            platform::posixRestartScript({"/u/extract/P", "/program dir",
+            posixRestartScript({"/u/extract/P", "/program dir",
                                           "/program dir/start-linux.sh", {"9000"}, folder(),
                                           script, static_cast<unsigned long>(::getpid())}));
   EXPECT_EQ(permissionsOf(script) & 0755, 0644u);
@@ -85,7 +84,7 @@ TEST_F(RestartTest, StartsNothingWhenTheScriptCannotBeWritten) {
   const std::string missing = pathOf("gone");
   auto message = scheduleWindowsUpdate("/p", "/w", {}, missing, recordStart);
   EXPECT_EQ(message.error(),
-            "open " + missing + "/" + platform::restartScriptName + ": No such file or directory");
+            "open " + missing + "/" + thisUpdateSystem().RestartScriptName + ": No such file or directory");
   EXPECT_TRUE(startedCommands.empty());
 }
 
@@ -93,7 +92,14 @@ TEST_F(RestartTest, PassesUpALaunchFailure) {
   startResult = core::fail("start /bin/sh: Permission denied");
   auto message = scheduleWindowsUpdate("/p", "/w", {}, folder(), recordStart);
   EXPECT_EQ(message.error(), "start /bin/sh: Permission denied");
-  EXPECT_TRUE(exists(pathOf(platform::restartScriptName)));
+  EXPECT_TRUE(exists(pathOf(thisUpdateSystem().RestartScriptName)));
+}
+
+TEST_F(RestartTest, AFolderThatCannotTakeFilesIsRefusedInTheUsersWords) {
+  EXPECT_TRUE(checkFolderWritable(folder()).ok());
+  EXPECT_TRUE(contents().empty()) << "the probe leaves nothing behind";
+  const std::string missing = pathOf("gone");
+  EXPECT_EQ(checkFolderWritable(missing).error(), "插件文件夹不可写入：" + missing);
 }
 
 // The real script, run by the real launcher, on paths that a shell would misread unquoted.

@@ -1,7 +1,0 @@
-#include "platform/listen_socket.h"
-
-namespace platform {
-
-const bool listenerReusesAddress = true;
-
-}  // namespace platform

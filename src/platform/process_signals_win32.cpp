@@ -1,7 +1,0 @@
-#include "platform/process_signals.h"
-
-namespace platform {
-
-void keepRunningOnFailedWrites() {}
-
-}  // namespace platform
