@@ -1,9 +1,8 @@
 #include "platform/paths.h"
 
-#include <vector>
-
 #include "platform/files.h"
 #include "platform/system_error_text.h"
+#include "text/path_segments.h"
 
 namespace platform {
 
@@ -22,28 +21,12 @@ namespace {
 std::string cleanPosixPath(std::string_view path) {
   if (path.empty()) return ".";
   const bool rooted = path.front() == '/';
-  std::vector<std::string_view> elements;
-  size_t position = 0;
-  while (position <= path.size()) {
-    size_t slash = path.find('/', position);
-    if (slash == std::string_view::npos) slash = path.size();
-    std::string_view element = path.substr(position, slash - position);
-    if (element == "..") {
-      if (!elements.empty() && elements.back() != "..") {
-        elements.pop_back();
-      } else if (!rooted) {
-        elements.push_back(element);
-      }
-    } else if (!element.empty() && element != ".") {
-      elements.push_back(element);
-    }
-    position = slash + 1;
-  }
-  std::string clean = rooted ? "/" : "";
-  for (size_t i = 0; i < elements.size(); ++i) {
-    if (i > 0) clean.push_back('/');
-    clean.append(elements[i]);
-  }
+  // Above the root there is nothing to climb to; a relative path keeps its leading "..".
+  const std::string clean = text::joinSegments(
+      rooted ? "/" : "",
+      text::cleanSegments(path, "/",
+                          rooted ? text::UnmatchedDotDot::dropped : text::UnmatchedDotDot::kept),
+      '/');
   return clean.empty() ? "." : clean;
 }
 

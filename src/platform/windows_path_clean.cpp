@@ -1,6 +1,9 @@
 #include "platform/windows_path_clean.h"
 
+#include <utility>
 #include <vector>
+
+#include "text/path_segments.h"
 
 namespace platform {
 
@@ -39,37 +42,13 @@ std::string cleanWindowsPath(std::string_view path) {
   const bool rooted = !rest.empty() && isSeparator(rest.front());
   const bool unc = volume > 2;
 
-  // Elements that survive; leading ".." elements of a relative path stay as they are.
-  std::vector<std::string_view> elements;
-  size_t keptDotDots = 0;
-  size_t i = 0;
-  while (i < rest.size()) {
-    if (isSeparator(rest[i])) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < rest.size() && !isSeparator(rest[end])) ++end;
-    std::string_view element = rest.substr(i, end - i);
-    i = end;
-    if (element == ".") continue;
-    if (element == "..") {
-      if (elements.size() > keptDotDots) {
-        elements.pop_back();
-      } else if (!rooted && !unc) {
-        elements.push_back(element);
-        ++keptDotDots;
-      }
-      continue;
-    }
-    elements.push_back(element);
-  }
+  // Leading ".." elements of a relative path stay as they are; at a root or a share they go.
+  const std::vector<std::string_view> elements = text::cleanSegments(
+      rest, "/\\",
+      rooted || unc ? text::UnmatchedDotDot::dropped : text::UnmatchedDotDot::kept);
 
   if (rooted || (unc && !elements.empty())) out += '\\';
-  for (size_t k = 0; k < elements.size(); ++k) {
-    if (k > 0) out += '\\';
-    out.append(elements[k]);
-  }
+  out = text::joinSegments(std::move(out), elements, '\\');
   if (!rooted && elements.empty() && !unc) out += '.';
   return out;
 }
