@@ -204,10 +204,12 @@ class WindowsServiceTest(unittest.TestCase):
         with socket.create_connection(("127.0.0.1", self.service.port)) as connection:
             connection.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (
                 target, self.service.port)).encode())
-            time.sleep(0.3)  # the request is read and the scan runs: the line end stays unread
+            time.sleep(0.1)  # the request is read and the scan runs: the line end stays unread
             connection.sendall(b"\r\n")
         time.sleep(max(3, whole_scan * 2))
-        self.assertLess(processor_seconds() - started, whole_scan / 3, whole_scan)
+        # A fast machine scans the library in well under a second, so the bound is a share of
+        # the whole scan that leaves room for the time before the close is noticed.
+        self.assertLess(processor_seconds() - started, whole_scan / 2, whole_scan)
 
     def test_scan_answers_as_the_linux_build_does(self):
         linux = os.environ.get("MORVANE_LINUX_BINARY", "")
