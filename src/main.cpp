@@ -22,7 +22,7 @@
 #include "service/scan_handler.h"
 #include "service/server.h"
 #include "service/startup.h"
-#include "update/update_handler.h"
+#include "service/update_handler.h"
 #include "update/update_settings.h"
 
 int main(int argc, char** argv) {
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments = platform::programArguments(argc, argv);
   const std::string port =
       service::choosePort(arguments, platform::environmentValue("LOCAL_PLUGIN_PORT"));
-  update::setServiceArguments(std::move(arguments));
+  service::setServiceArguments(std::move(arguments));
 
   // A setting that cannot work (an origin with a trailing "/" is never matched) ends the service
   // here with one line, rather than refusing every caller later without a word.
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   service::Router router;
   router.handle("/api/health", service::healthHandler);
   router.handle("/api/scan", service::scanHandler);
-  router.handle("/api/update", update::updateHandler, service::RouteAccess::scriptRequestsOnly);
+  router.handle("/api/update", service::updateHandler, service::RouteAccess::scriptRequestsOnly);
   router.handle("/", service::notFoundHandler);
   // The Host must name the port actually listened on, known once the listener is open (the
   // system's choice for 0); no request is answered before then.

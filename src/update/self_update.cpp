@@ -6,7 +6,6 @@
 #include "platform/path_join.h"
 #include "platform/temporary_folder.h"
 #include "platform/update_platform.h"
-#include "service/plugin_identity.h"
 #include "update/download.h"
 #include "update/package_signature.h"
 #include "update/package_url.h"
@@ -46,8 +45,8 @@ class UpdateFolderGuard {
 // Fetches the signature served beside the package and checks the downloaded package against it.
 // The signature's file is removed again: once checked, only the package is needed.
 core::Status checkSignedPackage(const std::string& packageURL, const std::string& archivePath,
-                                const std::string& updateFolder,
-                                const std::vector<PublicKey>& keys) {
+                                const std::string& updateFolder, const std::vector<PublicKey>& keys,
+                                std::string_view runningVersion) {
   const std::string signaturePath = platform::joinPlatformPath(updateFolder, signatureFileName);
   if (core::Status fetched =
           downloadFile(packageURL + signatureSuffix, signaturePath, packageSignature);
@@ -58,12 +57,12 @@ core::Status checkSignedPackage(const std::string& packageURL, const std::string
   static_cast<void>(platform::removeFolderTree(signaturePath));  // the folder's guard remains
   if (!signature) return core::fail(signature.error());
   return checkPackageSignature(*signature, archivePath, keys,
-                               {platform::updatePackageFileName, service::pluginVersion});
+                               {platform::updatePackageFileName, std::string(runningVersion)});
 }
 
 }  // namespace
 
-core::Expected<std::string> runSelfUpdate(std::string_view base,
+core::Expected<std::string> runSelfUpdate(std::string_view base, std::string_view runningVersion,
                                           const std::vector<std::string>& serviceArguments) {
   auto keys = parsePublicKeys(builtInUpdatePublicKeys());
   if (!keys) return core::fail(keys.error());
@@ -94,7 +93,8 @@ core::Expected<std::string> runSelfUpdate(std::string_view base,
     return core::fail(fetched.error());
   }
   // Nothing of the package is opened before its signature has been checked.
-  if (core::Status signedBy = checkSignedPackage(*url, archivePath, *updateFolder, *keys);
+  if (core::Status signedBy =
+          checkSignedPackage(*url, archivePath, *updateFolder, *keys, runningVersion);
       !signedBy) {
     return core::fail(signedBy.error());
   }

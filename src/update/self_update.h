@@ -12,10 +12,10 @@ namespace update {
 // Downloads the package for `base` (pluginDownloadURL) from one of trustedUpdateOrigins and its
 // signature from beside it ("<package URL>.minisig", at most 4 KiB), checks the signature against
 // the built-in keys (checkPackageSignature: a trusted key, this system's package file, a version
-// newer than pluginVersion), and only then unpacks the package, checks its layout and hands over
-// to the restart script (scheduleWindowsUpdate), which puts it into the running program's folder
-// (platform::programFolder) and starts the service again with `serviceArguments`. Returns the
-// message for the page; the caller must then arm the exit.
+// newer than `runningVersion`, the version of this program), and only then unpacks the package,
+// checks its layout and hands over to the restart script (scheduleWindowsUpdate), which puts it
+// into the running program's folder (platform::programFolder) and starts the service again with
+// `serviceArguments`. Returns the message for the page; the caller must then arm the exit.
 //
 // A build without keys (builtInUpdatePublicKeys) fails with
 // "此版本未配置更新签名公钥，不能自动更新。". Nothing is created then, nor when the URL cannot be
@@ -29,7 +29,7 @@ namespace update {
 // "extract/<package folder>" into place once this process has ended and then removes the folder.
 // A package without the folder platform::updatePackageFolderName at its top fails with
 // "更新包结构不正确：<folder name>".
-core::Expected<std::string> runSelfUpdate(std::string_view base,
+core::Expected<std::string> runSelfUpdate(std::string_view base, std::string_view runningVersion,
                                           const std::vector<std::string>& serviceArguments);
 
 }  // namespace update

@@ -1,4 +1,4 @@
-#include "update/update_handler.h"
+#include "service/update_handler.h"
 
 #include <atomic>
 #include <exception>
@@ -14,20 +14,20 @@
 #include "update/self_update.h"
 #include "update/update_settings.h"
 
-namespace update {
+namespace service {
 
 namespace {
 
-std::string trimmedQueryValue(const service::Request& request, std::string_view key) {
-  return std::string(text::trimUnicodeWhiteSpace(service::firstQueryValue(request.Query, key)));
+std::string trimmedQueryValue(const Request& request, std::string_view key) {
+  return std::string(text::trimUnicodeWhiteSpace(firstQueryValue(request.Query, key)));
 }
 
-service::json::Value successBody(std::string message, bool updated) {
-  return service::json::Object{
-      {"message", service::json::Value(std::move(message))},
+json::Value successBody(std::string message, bool updated) {
+  return json::Object{
+      {"message", json::Value(std::move(message))},
       {"ok", true},
       {"updated", updated},
-      {"version", service::pluginVersion},
+      {"version", pluginVersion},
   };
 }
 
@@ -63,34 +63,35 @@ void setServiceArguments(std::vector<std::string> arguments) {
   serviceArguments() = std::move(arguments);
 }
 
-service::Outcome updateHandler(const service::Request& request) {
+Outcome updateHandler(const Request& request) {
   const std::string base = trimmedQueryValue(request, "base");
   const std::string version = trimmedQueryValue(request, "version");
 
   // A plain comparison of bytes, not of numbers: 2026.06.14.10 is not newer than 2026.06.14.8.
-  if (!version.empty() && std::string_view(version) <= std::string_view(service::pluginVersion)) {
-    return service::writeJSON(200, successBody("当前插件已经是最新版本。", false));
+  if (!version.empty() && std::string_view(version) <= std::string_view(pluginVersion)) {
+    return writeJSON(200, successBody("当前插件已经是最新版本。", false));
   }
 
   if (updateRunning.exchange(true)) {
-    return service::writeJSON(409, service::errorObject("插件正在更新，请稍候，不要重复点击。"));
+    return writeJSON(409, errorObject("插件正在更新，请稍候，不要重复点击。"));
   }
   UpdateTurn turn;
   core::Expected<std::string> handedOver = core::fail("");
   try {
-    handedOver = runSelfUpdate(base.empty() ? defaultUpdateBase() : base, serviceArguments());
+    handedOver = update::runSelfUpdate(base.empty() ? update::defaultUpdateBase() : base,
+                                       pluginVersion, serviceArguments());
   } catch (const std::exception& fault) {
     // Out of memory and the like: still an answer, and the service keeps running.
     handedOver = core::fail(fault.what());
   }
   if (!handedOver) {
-    return service::writeJSON(500, service::errorObject(handedOver.error()));
+    return writeJSON(500, errorObject(handedOver.error()));
   }
   turn.handedOver();
   // The restart script waits for this process to end: it ends once the answer is written and
   // the requests still running have finished.
-  return service::Outcome::answerThenEndProcess(
-      service::writeJSON(200, successBody(std::move(*handedOver), true)));
+  return Outcome::answerThenEndProcess(
+      writeJSON(200, successBody(std::move(*handedOver), true)));
 }
 
-}  // namespace update
+}  // namespace service

@@ -1,5 +1,5 @@
 // GET /api/update: the page asks the service to update itself to a newer version.
-// Tested by tests/update/update_handler_posix_test.cpp and tests/e2e/test_update.py.
+// Tested by tests/service/update_handler_posix_test.cpp and tests/e2e/test_update.py.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "service/http_exchange.h"
 
-namespace update {
+namespace service {
 
 // Reads "base" and "version" from the query (first value, form-decoded, white space trimmed).
 // A version that is given and not greater, byte by byte, than pluginVersion answers 200 with
@@ -15,13 +15,13 @@ namespace update {
 // runs (runSelfUpdate with the base, or defaultUpdateBase when it is empty): a failure answers
 // 500 with {"error": text}; a hand-over answers 200 with its message and "updated" true, and the
 // outcome ends the process with status 0 once that answer has been written and the requests
-// still running have finished (see service::serve). While an
+// still running have finished (see serve). While an
 // update runs, another request that would download is answered 409 with
 // "插件正在更新，请稍候，不要重复点击。".
-service::Outcome updateHandler(const service::Request& request);
+Outcome updateHandler(const Request& request);
 
 // The service's own command-line arguments (its port), which the start script gets again after
 // an update. Call once before serving; none until then.
 void setServiceArguments(std::vector<std::string> arguments);
 
-}  // namespace update
+}  // namespace service
