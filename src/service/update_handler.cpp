@@ -31,39 +31,25 @@ json::Value successBody(std::string message, bool updated) {
   };
 }
 
-// Set once before serving, then only read.
-std::vector<std::string>& serviceArguments() {
-  static std::vector<std::string> arguments;
-  return arguments;
-}
-
-// Set while an update downloads, unpacks and hands over; stays set once the hand-over is done,
-// since the process then ends. A second update at the same time (a double click) would download
-// again and start a second restarter that copies and starts the service twice.
-std::atomic<bool> updateRunning{false};
-
 // Lets the next update run unless this one handed over.
 class UpdateTurn {
  public:
-  UpdateTurn() = default;
+  explicit UpdateTurn(std::atomic<bool>& running) : running_(running) {}
   UpdateTurn(const UpdateTurn&) = delete;
   UpdateTurn& operator=(const UpdateTurn&) = delete;
   ~UpdateTurn() {
-    if (!handedOver_) updateRunning.store(false);
+    if (!handedOver_) running_.store(false);
   }
   void handedOver() { handedOver_ = true; }
 
  private:
+  std::atomic<bool>& running_;
   bool handedOver_ = false;
 };
 
 }  // namespace
 
-void setServiceArguments(std::vector<std::string> arguments) {
-  serviceArguments() = std::move(arguments);
-}
-
-Outcome updateHandler(const Request& request) {
+Outcome UpdateHandler::operator()(const Request& request) {
   const std::string base = trimmedQueryValue(request, "base");
   const std::string version = trimmedQueryValue(request, "version");
 
@@ -72,14 +58,15 @@ Outcome updateHandler(const Request& request) {
     return writeJSON(200, successBody("当前插件已经是最新版本。", false));
   }
 
-  if (updateRunning.exchange(true)) {
+  if (running_.exchange(true)) {
     return writeJSON(409, errorObject("插件正在更新，请稍候，不要重复点击。"));
   }
-  UpdateTurn turn;
+  UpdateTurn turn(running_);
   core::Expected<std::string> handedOver = core::fail("");
   try {
-    handedOver = update::runSelfUpdate(base.empty() ? update::defaultUpdateBase() : base,
-                                       pluginVersion, serviceArguments());
+    handedOver =
+        update::runSelfUpdate(base.empty() ? settings_.DefaultUpdateBase : base,
+                              settings_.TrustedUpdateOrigins, pluginVersion, serviceArguments_);
   } catch (const std::exception& fault) {
     // Out of memory and the like: still an answer, and the service keeps running.
     handedOver = core::fail(fault.what());

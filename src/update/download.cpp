@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/certificate_bundle.h"
 #include "platform/environment_value.h"
 #include "platform/output_file.h"
 #include "update/package_url.h"
-#include "update/update_settings.h"
 
 namespace update {
 
@@ -47,6 +47,7 @@ struct EasyCleanup {
 struct Transfer {
   CURL* Handle = nullptr;
   std::string Path;
+  const std::vector<UpdateOrigin>* TrustedOrigins = nullptr;
   std::optional<platform::OutputFile> File;
   long RefusedStatus = 0;           // the status that stopped the transfer, 0 if none did
   std::optional<std::string> FileError;  // the file system's message that stopped it
@@ -72,7 +73,7 @@ int checkRequestOrigin(void* context, char*, char*, int, int) {
   Transfer& state = *static_cast<Transfer*>(context);
   char* url = nullptr;
   curl_easy_getinfo(state.Handle, CURLINFO_EFFECTIVE_URL, &url);
-  core::Status allowed = checkTrustedOrigin(url ? url : "", trustedUpdateOrigins());
+  core::Status allowed = checkTrustedOrigin(url ? url : "", *state.TrustedOrigins);
   if (allowed) return CURL_PREREQFUNC_OK;
   state.Untrusted = allowed.error();
   return CURL_PREREQFUNC_ABORT;
@@ -162,7 +163,7 @@ CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* err
       snprintf(errorText, CURL_ERROR_SIZE, "Maximum (%ld) redirects followed", maximumRedirects);
       return CURLE_TOO_MANY_REDIRECTS;
     }
-    if (core::Status allowed = checkTrustedOrigin(target, trustedUpdateOrigins()); !allowed) {
+    if (core::Status allowed = checkTrustedOrigin(target, *state.TrustedOrigins); !allowed) {
       state.Untrusted = allowed.error();
       return CURLE_ABORTED_BY_CALLBACK;
     }
@@ -173,7 +174,7 @@ CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* err
 }  // namespace
 
 core::Status downloadFile(const std::string& url, const std::string& path,
-                          const Downloaded& what) {
+                          const std::vector<UpdateOrigin>& trustedOrigins, const Downloaded& what) {
   std::unique_ptr<CURL, EasyCleanup> handle(curl_easy_init());
   if (!handle) return core::fail("GET " + url + ": the HTTP client could not start");
   CURL* curl = handle.get();
@@ -181,6 +182,7 @@ core::Status downloadFile(const std::string& url, const std::string& path,
   Transfer state;
   state.Handle = curl;
   state.Path = path;
+  state.TrustedOrigins = &trustedOrigins;
   state.SizeLimit = static_cast<curl_off_t>(what.SizeLimit);
   char errorText[CURL_ERROR_SIZE] = "";
 

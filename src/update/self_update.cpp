@@ -11,7 +11,6 @@
 #include "update/package_url.h"
 #include "update/restart.h"
 #include "update/update_public_keys.h"
-#include "update/update_settings.h"
 #include "update/zip_extract.h"
 
 namespace update {
@@ -46,10 +45,11 @@ class UpdateFolderGuard {
 // The signature's file is removed again: once checked, only the package is needed.
 core::Status checkSignedPackage(const std::string& packageURL, const std::string& archivePath,
                                 const std::string& updateFolder, const std::vector<PublicKey>& keys,
+                                const std::vector<UpdateOrigin>& trustedOrigins,
                                 std::string_view runningVersion) {
   const std::string signaturePath = platform::joinPlatformPath(updateFolder, signatureFileName);
-  if (core::Status fetched =
-          downloadFile(packageURL + signatureSuffix, signaturePath, packageSignature);
+  if (core::Status fetched = downloadFile(packageURL + signatureSuffix, signaturePath,
+                                          trustedOrigins, packageSignature);
       !fetched) {
     return fetched;
   }
@@ -62,14 +62,16 @@ core::Status checkSignedPackage(const std::string& packageURL, const std::string
 
 }  // namespace
 
-core::Expected<std::string> runSelfUpdate(std::string_view base, std::string_view runningVersion,
+core::Expected<std::string> runSelfUpdate(std::string_view base,
+                                          const std::vector<UpdateOrigin>& trustedOrigins,
+                                          std::string_view runningVersion,
                                           const std::vector<std::string>& serviceArguments) {
   auto keys = parsePublicKeys(builtInUpdatePublicKeys());
   if (!keys) return core::fail(keys.error());
   if (keys->empty()) return core::fail("此版本未配置更新签名公钥，不能自动更新。");
   auto url = pluginDownloadURL(base);
   if (!url) return core::fail(url.error());
-  if (core::Status allowed = checkTrustedOrigin(*url, trustedUpdateOrigins()); !allowed) {
+  if (core::Status allowed = checkTrustedOrigin(*url, trustedOrigins); !allowed) {
     return core::fail(allowed.error());
   }
 
@@ -89,12 +91,12 @@ core::Expected<std::string> runSelfUpdate(std::string_view base, std::string_vie
   UpdateFolderGuard guard(*updateFolder);
 
   const std::string archivePath = platform::joinPlatformPath(*updateFolder, downloadedFileName);
-  if (core::Status fetched = downloadFile(*url, archivePath); !fetched) {
+  if (core::Status fetched = downloadFile(*url, archivePath, trustedOrigins); !fetched) {
     return core::fail(fetched.error());
   }
   // Nothing of the package is opened before its signature has been checked.
-  if (core::Status signedBy =
-          checkSignedPackage(*url, archivePath, *updateFolder, *keys, runningVersion);
+  if (core::Status signedBy = checkSignedPackage(*url, archivePath, *updateFolder, *keys,
+                                                 trustedOrigins, runningVersion);
       !signedBy) {
     return core::fail(signedBy.error());
   }

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "core/expected.h"
+#include "update/package_url.h"
 
 namespace update {
 
-// Downloads the package for `base` (pluginDownloadURL) from one of trustedUpdateOrigins and its
+// Downloads the package for `base` (pluginDownloadURL) from one of `trustedOrigins` and its
 // signature from beside it ("<package URL>.minisig", at most 4 KiB), checks the signature against
 // the built-in keys (checkPackageSignature: a trusted key, this system's package file, a version
 // newer than `runningVersion`, the version of this program), and only then unpacks the package,
@@ -29,7 +30,9 @@ namespace update {
 // "extract/<package folder>" into place once this process has ended and then removes the folder.
 // A package without the folder platform::updatePackageFolderName at its top fails with
 // "更新包结构不正确：<folder name>".
-core::Expected<std::string> runSelfUpdate(std::string_view base, std::string_view runningVersion,
+core::Expected<std::string> runSelfUpdate(std::string_view base,
+                                          const std::vector<UpdateOrigin>& trustedOrigins,
+                                          std::string_view runningVersion,
                                           const std::vector<std::string>& serviceArguments);
 
 }  // namespace update

@@ -13,21 +13,6 @@
 
 namespace update {
 
-namespace {
-
-const UpdateSettings& processSettings() {
-  static const UpdateSettings settings =
-      settingsFrom(platform::environmentValue("LOCAL_PLUGIN_UPDATE_BASE"),
-                   platform::environmentValue("LOCAL_PLUGIN_TRUSTED_ORIGINS"),
-                   MORVANE_DEFAULT_UPDATE_BASE);
-  return settings;
-}
-
-// Reads the environment at start-up, before any request thread exists.
-[[maybe_unused]] const UpdateSettings& settingsAtStartUp = processSettings();
-
-}  // namespace
-
 UpdateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
                             std::string_view builtInBase) {
   UpdateSettings settings;
@@ -72,10 +57,10 @@ core::Status checkSettings(std::string_view baseValue, std::string_view originsV
   return {};
 }
 
-const std::string& defaultUpdateBase() { return processSettings().DefaultUpdateBase; }
-
-const std::vector<UpdateOrigin>& trustedUpdateOrigins() {
-  return processSettings().TrustedUpdateOrigins;
+UpdateSettings settingsFromEnvironment() {
+  return settingsFrom(platform::environmentValue("LOCAL_PLUGIN_UPDATE_BASE"),
+                      platform::environmentValue("LOCAL_PLUGIN_TRUSTED_ORIGINS"),
+                      MORVANE_DEFAULT_UPDATE_BASE);
 }
 
 }  // namespace update

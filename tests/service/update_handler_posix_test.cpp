@@ -28,16 +28,18 @@ class UpdateHandlerTest : public testsupport::TemporaryFolderTest {
     TemporaryFolderTest::TearDown();
   }
 
-  static Outcome get(const std::string& query) {
+  Outcome get(const std::string& query) {
     Request request;
     request.Method = "GET";
     request.Path = "/api/update";
     request.Query = query;
-    return updateHandler(request);
+    return update_(request);
   }
 
  private:
   std::optional<std::string> previousTmpdir_;
+  // The settings of a build whose default base is https://updates.example.com.
+  UpdateHandler update_{update::settingsFrom("", "", "https://updates.example.com"), {"9100"}};
 };
 
 TEST_F(UpdateHandlerTest, AVersionThatIsNotNewerByteByByteFetchesNothing) {
