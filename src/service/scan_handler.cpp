@@ -4,7 +4,7 @@
 #include "platform/folder_tree.h"
 #include "service/expand_path.h"
 #include "service/json_writer.h"
-#include "service/query_string.h"
+#include "service/request_target.h"
 #include "service/scan_queue.h"
 #include "text/white_space.h"
 

@@ -9,7 +9,7 @@
 
 #include "service/json_writer.h"
 #include "service/plugin_identity.h"
-#include "service/query_string.h"
+#include "service/request_target.h"
 #include "text/white_space.h"
 #include "update/self_update.h"
 #include "update/update_settings.h"
