@@ -45,10 +45,11 @@ int main(int argc, char** argv) {
     platform::exitImmediately(1);
   }
 
+  service::ScanHandler scanHandler;
   service::UpdateHandler updateHandler(update::settingsFromEnvironment(), std::move(arguments));
   service::Router router;
   router.handle("/api/health", service::healthHandler);
-  router.handle("/api/scan", service::scanHandler);
+  router.handle("/api/scan", std::ref(scanHandler));
   router.handle("/api/update", std::ref(updateHandler), service::RouteAccess::scriptRequestsOnly);
   router.handle("/", service::notFoundHandler);
   // The Host must name the port actually listened on, known once the listener is open (the

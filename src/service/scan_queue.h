@@ -54,7 +54,4 @@ class ScanQueue {
   std::deque<std::uint64_t> waiting_;  // tickets in order of arrival
 };
 
-// The queue of this process's scans: max(2, hardware threads) run at once.
-ScanQueue& scanQueue();
-
 }  // namespace service
