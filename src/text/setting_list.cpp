@@ -81,4 +81,17 @@ std::string settingRefusal(std::string_view name, std::string_view value, std::s
   return line;
 }
 
+std::optional<std::string> originListRefusal(std::string_view name, std::string_view value,
+                                             std::string_view expected, std::string_view example) {
+  for (std::string_view entry : settingListEntries(value)) {
+    if (isSerializedOrigin(entry)) continue;
+    return settingRefusal(name, value,
+                          "\"" + std::string(entry) + "\" is not an origin; expected " +
+                              std::string(expected) +
+                              ", each scheme://host[:port] in lower case with no path or trailing "
+                              "slash, e.g. " + std::string(example));
+  }
+  return std::nullopt;
+}
+
 }  // namespace text

@@ -1,7 +1,9 @@
 #include "update/update_settings.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/environment_value.h"
 #include "text/setting_list.h"
@@ -46,13 +48,10 @@ core::Status checkSettings(std::string_view baseValue, std::string_view originsV
           "https://updates.example.com (a path is kept: https://example.com/plugin)"));
     }
   }
-  for (std::string_view entry : text::settingListEntries(originsValue)) {
-    if (text::isSerializedOrigin(entry)) continue;
-    return core::fail(text::settingRefusal(
-        "LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue,
-        "\"" + std::string(entry) + "\" is not an origin; expected comma-separated origins, each "
-        "scheme://host[:port] in lower case with no path or trailing slash, e.g. "
-        "https://updates.example.com,http://127.0.0.1:9000"));
+  if (std::optional<std::string> refusal = text::originListRefusal(
+          "LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue, "comma-separated origins",
+          "https://updates.example.com,http://127.0.0.1:9000")) {
+    return core::fail(std::move(*refusal));
   }
   return {};
 }
