@@ -16,7 +16,6 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/environment_value.h"
 #include "platform/listen_socket.h"
 #include "platform/local_date_time.h"
 #include "platform/process_exit.h"
@@ -26,6 +25,7 @@
 #include "service/caller_gone_check.h"
 #include "service/deadline_stream.h"
 #include "service/discard_body.h"
+#include "update/test_time_limits.h"
 
 namespace service {
 
@@ -50,18 +50,8 @@ struct DrainState {
   std::atomic<int> RequestsRunning{0};
 };
 
-// How often the accept loop looks for a drain while no connection arrives, and how long the
-// drain waits at most. A test build (MORVANE_TEST_TIME_LIMITS) takes a shorter drain, in
-// seconds, from MORVANE_TEST_DRAIN_SECONDS; a release has no such setting.
+// How often the accept loop looks for a drain while no connection arrives.
 constexpr std::chrono::milliseconds drainCheckInterval{100};
-
-std::chrono::milliseconds drainLimit() {
-#ifdef MORVANE_TEST_TIME_LIMITS
-  const std::string shortened = platform::environmentValue("MORVANE_TEST_DRAIN_SECONDS");
-  if (!shortened.empty()) return std::chrono::seconds(std::stol(shortened));
-#endif
-  return processEndDrainLimit;
-}
 
 // Counts a request as running unless the drain has begun; the count is taken first, so that
 // the drain either sees it or it sees the drain.
@@ -83,7 +73,10 @@ class RunningRequest {
 [[noreturn]] void drainThenExit(tcp::acceptor& acceptor, const DrainState& drain) {
   beast::error_code ignored;
   acceptor.close(ignored);  // new callers are refused by the system from now on
-  const auto deadline = std::chrono::steady_clock::now() + drainLimit();
+  // A test build takes a shorter drain, in seconds, from MORVANE_TEST_DRAIN_SECONDS.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        update::timeLimitOrTestValue("MORVANE_TEST_DRAIN_SECONDS",
+                                                     processEndDrainLimit);
   while (drain.RequestsRunning.load() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/certificate_bundle.h"
-#include "platform/environment_value.h"
 #include "platform/output_file.h"
 #include "update/package_url.h"
+#include "update/test_time_limits.h"
 
 namespace update {
 
@@ -30,14 +30,6 @@ constexpr long connectTimeoutSeconds = 30;
 // temporary folder for ever, and the page would never get an answer.
 constexpr long stallBytes = 1024;
 constexpr long stallSeconds = 30;
-
-std::chrono::seconds downloadTime() {
-#ifdef MORVANE_TEST_TIME_LIMITS
-  const std::string shortened = platform::environmentValue("MORVANE_TEST_DOWNLOAD_SECONDS");
-  if (!shortened.empty()) return std::chrono::seconds(std::stol(shortened));
-#endif
-  return downloadTimeLimit;
-}
 
 struct EasyCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -206,7 +198,8 @@ core::Status downloadFile(const std::string& url, const std::string& path,
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, &state);
 
   const CURLcode result = performFollowingTrustedRedirects(
-      curl, state, errorText, std::chrono::steady_clock::now() + downloadTime());
+      curl, state, errorText, std::chrono::steady_clock::now() +
+          timeLimitOrTestValue("MORVANE_TEST_DOWNLOAD_SECONDS", downloadTimeLimit));
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
