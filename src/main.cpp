@@ -1,5 +1,5 @@
-// Entry point: choose the port, build the router and the caller policy, print the banner, serve
-// until the listener fails.
+// Entry point: choose the port, check the settings, make the endpoints and the router (and the
+// caller policy once the port is known), print the banner, serve until the listener fails.
 #include <cstdint>
 #include <functional>
 #include <optional>

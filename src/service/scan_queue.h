@@ -3,7 +3,6 @@
 // asking again could pile them up without end. Scans beyond the limit wait in order of arrival;
 // a waiting scan whose caller has gone leaves the queue. Only scans pass through here: health,
 // pre-flight, not-found and update requests never wait behind them.
-// Tested by tests/service/scan_queue_test.cpp.
 #pragma once
 
 #include <chrono>

@@ -260,10 +260,10 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, const Con
   socket.close(error);
 }
 
-// The connection's own thread, and the one place where a fault is caught: whatever escapes a
-// handler or the connection loop (an exception no endpoint expects, such as memory running out)
-// ends only this connection, with one line on standard error naming the request; the service
-// goes on.
+// The connection's own thread. Whatever escapes a handler or the connection loop (an exception
+// no endpoint expects, such as memory running out) is caught at this entry and ends only this
+// connection, with one line on standard error naming the request; the service goes on. A thread
+// that a request starts catches at its own entry (the scan's readers, sample_read_ahead.h).
 void connectionThread(tcp::socket socket, const RequestHandler& answer,
                       const ConnectionLimits& limits, std::shared_ptr<DrainState> drain) {
   std::string currentRequest;  // "<peer> <path>" of the request being served

@@ -1,5 +1,5 @@
 // GET /api/update: the page asks the service to update itself to a newer version.
-// Tested by tests/service/update_handler_posix_test.cpp and tests/e2e/test_update.py.
+// The download and the hand-over are tested end to end by tests/e2e/test_update.py.
 #pragma once
 
 #include <atomic>

@@ -5,7 +5,6 @@
 //   LOCAL_PLUGIN_TRUSTED_ORIGINS  comma-separated origins, e.g.
 //                                 "https://updates.example.com,http://127.0.0.1:9000".
 // Without the second, the only trusted origin is that of the default base.
-// Tested by tests/update/update_settings_test.cpp.
 #pragma once
 
 #include <string>
