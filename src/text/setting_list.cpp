@@ -85,11 +85,13 @@ std::optional<std::string> originListRefusal(std::string_view name, std::string_
                                              std::string_view expected, std::string_view example) {
   for (std::string_view entry : settingListEntries(value)) {
     if (isSerializedOrigin(entry)) continue;
-    return settingRefusal(name, value,
-                          "\"" + std::string(entry) + "\" is not an origin; expected " +
-                              std::string(expected) +
-                              ", each scheme://host[:port] in lower case with no path or trailing "
-                              "slash, e.g. " + std::string(example));
+    std::string why = "\"";
+    why += entry;
+    why += "\" is not an origin; expected ";
+    why += expected;
+    why += ", each scheme://host[:port] in lower case with no path or trailing slash, e.g. ";
+    why += example;
+    return settingRefusal(name, value, why);
   }
   return std::nullopt;
 }
