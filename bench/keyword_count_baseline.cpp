@@ -6,9 +6,9 @@
 //   std::string_view::find advancing past each match: the 72 scenario keywords in the first 8000
 //   code points, the 88 genre keywords in the first 20000, and the 118 event keywords in the whole
 //   text, each counted and then found once more for its first occurrence;
-// - matcher: one pass of the table matcher (analysis::tableKeywordMatcher) that gives all of it,
-//   past the genre prefix for the event keywords alone, as a scan reads a text; run after the
-//   separate counts of the same text, in the caches they left.
+// - matcher: one pass of the table matcher (analysis::buildTableKeywordMatcher) that gives all
+//   of it, past the genre prefix for the event keywords alone, as a scan reads a text; run after
+//   the separate counts of the same text, in the caches they left.
 // Every number of the two is compared, and a difference ends the program with status 1.
 //
 //   keyword_count_baseline <folder> [every]
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   }
   const size_t every = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 1;
   const std::vector<std::string> paths = *library::txtFilesToScan(argv[1]);
-  const analysis::KeywordMatcher& matcher = analysis::tableKeywordMatcher();
+  const analysis::KeywordMatcher matcher = analysis::buildTableKeywordMatcher();
 
   size_t files = 0, textBytes = 0;
   clock_type::duration separatelyTime{}, matcherTime{};

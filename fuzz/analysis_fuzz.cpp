@@ -44,8 +44,11 @@ std::vector<std::string_view> chainNodes(std::string_view chain) {
   }
 }
 
+// Built once for the run, as the service builds it once for its scans.
+const analysis::KeywordMatcher tableMatcher = analysis::buildTableKeywordMatcher();
+
 void checkHits(std::string_view text) {
-  for (const analysis::eventHit& hit : analysis::eventHits(text)) {
+  for (const analysis::eventHit& hit : analysis::eventHits(tableMatcher, text)) {
     FUZZ_CHECK(hit.Position >= 0 && static_cast<uint64_t>(hit.Position) < text.size());
     FUZZ_CHECK(hit.Score >= 1);
     FUZZ_CHECK(!hit.Snippet.empty());
@@ -64,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkHits(text);
   checkHits(std::string(title) + " " + std::string(text));  // the chain's fallback text
 
-  const std::string genre = analysis::inferGenre(title, text);
+  const std::string genre = analysis::inferGenre(tableMatcher, title, text);
   FUZZ_CHECK(std::find(genreLabels.begin(), genreLabels.end(), genre) != genreLabels.end());
 
-  const std::string chain = analysis::buildStoryChain(title, genre, text);
+  const std::string chain = analysis::buildStoryChain(tableMatcher, title, genre, text);
   // A ">" in the input could put the separator inside a beat; without one the split is exact.
   if (chain != noChain && input.find('>') == std::string_view::npos) {
     const std::vector<std::string_view> nodes = chainNodes(chain);
@@ -81,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const analysis::NovelAnalysis together = analysis::analyzeNovel(title, text);
+  const analysis::NovelAnalysis together = analysis::analyzeNovel(tableMatcher, title, text);
   FUZZ_CHECK(together.Genre == genre);
   FUZZ_CHECK(together.Chain == chain);
   return 0;

@@ -12,7 +12,7 @@
 
 #include "fuzz_check.h"
 #include "service/expand_path.h"
-#include "service/query_string.h"
+#include "service/request_target.h"
 
 namespace {
 

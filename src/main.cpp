@@ -1,6 +1,7 @@
-// Entry point: choose the port, build the router and the caller policy, print the banner, serve
-// until the listener fails.
+// Entry point: choose the port, check the settings, make the endpoints and the router (and the
+// caller policy once the port is known), print the banner, serve until the listener fails.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,7 +16,7 @@
 #include "service/scan_handler.h"
 #include "service/server.h"
 #include "service/startup.h"
-#include "update/update_handler.h"
+#include "service/update_handler.h"
 #include "update/update_settings.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +25,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments = platform::programArguments(argc, argv);
   const std::string port =
       service::choosePort(arguments, platform::environmentValue("LOCAL_PLUGIN_PORT"));
-  update::setServiceArguments(std::move(arguments));
 
   // A setting that cannot work (an origin with a trailing "/" is never matched) ends the service
   // here with one line, rather than refusing every caller later without a word.
@@ -38,10 +38,12 @@ int main(int argc, char** argv) {
     platform::exitImmediately(1);
   }
 
+  service::ScanHandler scanHandler;
+  service::UpdateHandler updateHandler(update::settingsFromEnvironment(), std::move(arguments));
   service::Router router;
   router.handle("/api/health", service::healthHandler);
-  router.handle("/api/scan", service::scanHandler);
-  router.handle("/api/update", update::updateHandler, service::RouteAccess::scriptRequestsOnly);
+  router.handle("/api/scan", std::ref(scanHandler));
+  router.handle("/api/update", std::ref(updateHandler), service::RouteAccess::scriptRequestsOnly);
   router.handle("/", service::notFoundHandler);
   // The Host must name the port actually listened on, known once the listener is open (the
   // system's choice for 0); no request is answered before then.

@@ -30,9 +30,9 @@ std::vector<eventHit> eventHits(std::string_view text, const KeywordScan& textSc
   return hits;
 }
 
-std::vector<eventHit> eventHits(std::string_view text) {
+std::vector<eventHit> eventHits(const KeywordMatcher& tableMatcher, std::string_view text) {
   KeywordScan textScan;
-  tableKeywordMatcher().scan(text, textScan, KeywordMatcher::ScanEnd::tailKeywordsOnly);
+  tableMatcher.scan(text, textScan, KeywordMatcher::ScanEnd::tailKeywordsOnly);
   return eventHits(text, textScan);
 }
 

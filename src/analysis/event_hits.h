@@ -20,11 +20,12 @@ struct eventHit {
 };
 
 // The hits of `text`, in event-table order; empty when no event keyword occurs. Of keywords that
-// first occur at the same offset, the snippet is cut for the one listed first.
-std::vector<eventHit> eventHits(std::string_view text);
+// first occur at the same offset, the snippet is cut for the one listed first. `tableMatcher` is
+// the one buildTableKeywordMatcher gives.
+std::vector<eventHit> eventHits(const KeywordMatcher& tableMatcher, std::string_view text);
 
-// The same for a caller that has already scanned the whole text with tableKeywordMatcher(), at
-// least for its tail keywords (the event keywords).
+// The same for a caller that has already scanned the whole text with the table matcher, at least
+// for its tail keywords (the event keywords).
 std::vector<eventHit> eventHits(std::string_view text, const KeywordScan& textScan);
 
 }  // namespace analysis

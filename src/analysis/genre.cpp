@@ -22,9 +22,8 @@ size_t rowScore(const KeywordList& keywords, size_t& id, const KeywordScan& titl
 }
 
 // The title is read whole, the text no further than the genre prefix.
-void scan(std::string_view title, std::string_view text, KeywordScan& titleScan,
-          KeywordScan& textScan) {
-  const KeywordMatcher& matcher = tableKeywordMatcher();
+void scan(const KeywordMatcher& matcher, std::string_view title, std::string_view text,
+          KeywordScan& titleScan, KeywordScan& textScan) {
   matcher.scan(title, titleScan);
   matcher.scan(text, textScan, KeywordMatcher::ScanEnd::lastPrefix);
 }
@@ -64,15 +63,17 @@ std::string inferGenre(const KeywordScan& title, const KeywordScan& text) {
   return std::string(genre);
 }
 
-ScenarioMatch matchScenario(std::string_view title, std::string_view text) {
+ScenarioMatch matchScenario(const KeywordMatcher& tableMatcher, std::string_view title,
+                            std::string_view text) {
   KeywordScan titleScan, textScan;
-  scan(title, text, titleScan, textScan);
+  scan(tableMatcher, title, text, titleScan, textScan);
   return matchScenario(titleScan, textScan);
 }
 
-std::string inferGenre(std::string_view title, std::string_view text) {
+std::string inferGenre(const KeywordMatcher& tableMatcher, std::string_view title,
+                       std::string_view text) {
   KeywordScan titleScan, textScan;
-  scan(title, text, titleScan, textScan);
+  scan(tableMatcher, title, text, titleScan, textScan);
   return inferGenre(titleScan, textScan);
 }
 

@@ -571,17 +571,8 @@ static_assert(tablePrefixes[genrePrefix] == genreTextCut);
 
 }  // namespace
 
-const KeywordMatcher& tableKeywordMatcher() {
-  static const KeywordMatcher matcher(tableKeywords, tablePrefixes, eventKeywordBase);
-  return matcher;
+KeywordMatcher buildTableKeywordMatcher() {
+  return KeywordMatcher(tableKeywords, tablePrefixes, eventKeywordBase);
 }
-
-namespace {
-
-// Builds the table matcher while the program starts, beside the compiled patterns, so that no
-// request waits for it. An initialiser elsewhere that calls it first gets it built then instead.
-[[maybe_unused]] const KeywordMatcher& builtAtStartUp = tableKeywordMatcher();
-
-}  // namespace
 
 }  // namespace analysis

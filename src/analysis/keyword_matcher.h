@@ -171,10 +171,11 @@ inline constexpr size_t genreTextCut = 20000;
 inline constexpr size_t scenarioPrefix = 0;
 inline constexpr size_t genrePrefix = 1;
 
-// The matcher of all keywords of the three tables (ids as in tableKeywords, keyword_tables.h)
+// The table matcher: all keywords of the three tables (ids as in tableKeywords, keyword_tables.h)
 // with the prefixes scenarioTextCut and genreTextCut, and the event keywords as its tail keywords
-// (genre inference reads a text no further than the genre prefix). Built at start-up (or by the
-// first caller, whichever comes first), then only read: safe to use from any number of threads.
-const KeywordMatcher& tableKeywordMatcher();
+// (genre inference reads a text no further than the genre prefix). Building its automata is work
+// worth doing once: a program builds it before its first analysis and lends it to all of them;
+// only read from then on, it is safe to use from any number of threads.
+KeywordMatcher buildTableKeywordMatcher();
 
 }  // namespace analysis

@@ -7,23 +7,24 @@
 namespace analysis {
 
 NovelAnalysis NovelAnalyzer::analyze(std::string_view title, std::string_view text) {
-  tableKeywordMatcher().scan(text, textScan_, KeywordMatcher::ScanEnd::tailKeywordsOnly);
+  tableMatcher_.scan(text, textScan_, KeywordMatcher::ScanEnd::tailKeywordsOnly);
   return fromTextScan(title, text);
 }
 
 NovelAnalysis NovelAnalyzer::analyze(std::string_view title, const text::CodeUnitText& text) {
-  tableKeywordMatcher().scan(text, textScan_, KeywordMatcher::ScanEnd::tailKeywordsOnly);
+  tableMatcher_.scan(text, textScan_, KeywordMatcher::ScanEnd::tailKeywordsOnly);
   return fromTextScan(title, text.bytes());
 }
 
 NovelAnalysis NovelAnalyzer::fromTextScan(std::string_view title, std::string_view text) {
-  tableKeywordMatcher().scan(title, titleScan_);
+  tableMatcher_.scan(title, titleScan_);
   return {inferGenre(titleScan_, textScan_),
-          storyChainFromHits(title, text, eventHits(text, textScan_))};
+          storyChainFromHits(tableMatcher_, title, text, eventHits(text, textScan_))};
 }
 
-NovelAnalysis analyzeNovel(std::string_view title, std::string_view text) {
-  return NovelAnalyzer().analyze(title, text);
+NovelAnalysis analyzeNovel(const KeywordMatcher& tableMatcher, std::string_view title,
+                           std::string_view text) {
+  return NovelAnalyzer(tableMatcher).analyze(title, text);
 }
 
 }  // namespace analysis

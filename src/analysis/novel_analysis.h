@@ -15,12 +15,16 @@ struct NovelAnalysis {
   std::string Chain;  // buildStoryChain(title, Genre, text)
 };
 
-NovelAnalysis analyzeNovel(std::string_view title, std::string_view text);
+// `tableMatcher` is the one buildTableKeywordMatcher gives.
+NovelAnalysis analyzeNovel(const KeywordMatcher& tableMatcher, std::string_view title,
+                           std::string_view text);
 
 // analyzeNovel for one novel after another, keeping the keyword scans' storage between them.
-// Not for two threads at once; each scan has its own.
+// Not for two threads at once; each scan has its own. The matcher must outlive the analyzer.
 class NovelAnalyzer {
  public:
+  explicit NovelAnalyzer(const KeywordMatcher& tableMatcher) : tableMatcher_(tableMatcher) {}
+
   NovelAnalysis analyze(std::string_view title, std::string_view text);
   // The same for a text whose code points are already converted: the same answer, sooner.
   NovelAnalysis analyze(std::string_view title, const text::CodeUnitText& text);
@@ -29,6 +33,7 @@ class NovelAnalyzer {
   // The analysis once textScan_ holds the scan of `text`.
   NovelAnalysis fromTextScan(std::string_view title, std::string_view text);
 
+  const KeywordMatcher& tableMatcher_;
   KeywordScan titleScan_, textScan_;
 };
 

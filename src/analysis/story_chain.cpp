@@ -63,13 +63,13 @@ std::string chainSemanticKey(std::string_view node) {
   return std::string(node);
 }
 
-std::string storyChainFromHits(std::string_view title, std::string_view text,
-                               std::vector<eventHit> hits) {
+std::string storyChainFromHits(const KeywordMatcher& tableMatcher, std::string_view title,
+                               std::string_view text, std::vector<eventHit> hits) {
   if (hits.empty()) {
     std::string joined;
     joined.reserve(title.size() + 1 + text.size());
     joined.append(title).append(" ").append(text);
-    hits = eventHits(joined);
+    hits = eventHits(tableMatcher, joined);
   }
   std::stable_sort(hits.begin(), hits.end(), [](const eventHit& a, const eventHit& b) {
     if (a.Position != b.Position) return a.Position < b.Position;
@@ -93,9 +93,9 @@ std::string storyChainFromHits(std::string_view title, std::string_view text,
   return chain;
 }
 
-std::string buildStoryChain(std::string_view title, std::string_view /*genre*/,
-                            std::string_view text) {
-  return storyChainFromHits(title, text, eventHits(text));
+std::string buildStoryChain(const KeywordMatcher& tableMatcher, std::string_view title,
+                            std::string_view /*genre*/, std::string_view text) {
+  return storyChainFromHits(tableMatcher, title, text, eventHits(tableMatcher, text));
 }
 
 }  // namespace analysis

@@ -14,12 +14,14 @@ namespace analysis {
 
 // The chain of a novel from its title and normalised text sample. The genre is accepted from the
 // caller and does not influence the result. When the text has no event hit, the hits of the
-// title, one space and the text are used instead.
-std::string buildStoryChain(std::string_view title, std::string_view genre, std::string_view text);
+// title, one space and the text are used instead. `tableMatcher` is the one
+// buildTableKeywordMatcher gives.
+std::string buildStoryChain(const KeywordMatcher& tableMatcher, std::string_view title,
+                            std::string_view genre, std::string_view text);
 
-// buildStoryChain for a caller that already has eventHits(text).
-std::string storyChainFromHits(std::string_view title, std::string_view text,
-                               std::vector<eventHit> textHits);
+// buildStoryChain for a caller that already has eventHits(tableMatcher, text).
+std::string storyChainFromHits(const KeywordMatcher& tableMatcher, std::string_view title,
+                               std::string_view text, std::vector<eventHit> textHits);
 
 // The beat of one hit: the snippet without quotes and brackets, without one leading pronoun or
 // connective of a fixed list, without the title, trimmed of punctuation and spaces, cut to 32

@@ -42,10 +42,10 @@ novelRow rowOf(const std::string& path, const SampleReader& sample,
 
 }  // namespace
 
-novelRow parseTxtFile(const std::string& path) {
+novelRow parseTxtFile(const std::string& path, const analysis::KeywordMatcher& tableMatcher) {
   SampleReader sample;
   (void)sample.read(path);  // the status stays in the reader
-  analysis::NovelAnalyzer analyzer;
+  analysis::NovelAnalyzer analyzer(tableMatcher);
   return rowOf(path, sample, analyzer);
 }
 
@@ -67,14 +67,16 @@ std::optional<std::vector<std::string>> txtFilesToScan(const std::string& folder
 }
 
 std::optional<std::vector<novelRow>> scanFolder(const std::string& folder,
+                                                const analysis::KeywordMatcher& tableMatcher,
+                                                SampleReaderPool& readerPool,
                                                 const StopCheck& stopRequested) {
   const std::optional<std::vector<std::string>> paths = txtFilesToScan(folder, stopRequested);
   if (!paths) return std::nullopt;
   std::vector<novelRow> rows;
   rows.reserve(paths->size());
-  analysis::NovelAnalyzer analyzer;
+  analysis::NovelAnalyzer analyzer(tableMatcher);
   // Stopping early ends the read-ahead too: its destructor stops the readers and waits for them.
-  SampleReadAhead samples(*paths);
+  SampleReadAhead samples(*paths, readerPool);
   for (std::size_t i = 0; i < paths->size(); ++i) {
     if (stopRequested && stopRequested()) return std::nullopt;
     rows.push_back(rowOf((*paths)[i], samples.next(i), analyzer));

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/keyword_matcher.h"
 #include "library/novel_row.h"
+#include "library/sample_reader_pool.h"
 
 namespace library {
 
@@ -23,11 +25,15 @@ using StopCheck = std::function<bool()>;
 
 // The rows for the expanded folder path (absolute and clean). Links in the tree are never
 // followed; a link whose name ends in .txt is read through. The files are analysed one after
-// another on the caller's thread while a few reader threads read and decode the samples of the
-// next ones (sample_read_ahead.h: at most 8 samples in memory at once); all of them have ended
-// when this returns. Keeps no state between calls. Nothing (nullopt) once `stopRequested` has
+// another on the caller's thread, with `tableMatcher` (analysis::buildTableKeywordMatcher), while
+// a few reader threads read and decode the samples of the next ones (sample_read_ahead.h: at most
+// 8 samples in memory at once) into readers taken from `readerPool`; all of them have ended when
+// this returns. Nothing is kept between calls but the readers given back to the pool; any number
+// of scans may share one matcher and one pool at once. Nothing (nullopt) once `stopRequested` has
 // answered true; it is asked on the caller's thread only.
 std::optional<std::vector<novelRow>> scanFolder(const std::string& folder,
+                                                const analysis::KeywordMatcher& tableMatcher,
+                                                SampleReaderPool& readerPool,
                                                 const StopCheck& stopRequested = {});
 
 // The paths that scanFolder analyses, in its order: every ".txt" entry under the folder that is
@@ -39,7 +45,7 @@ std::optional<std::vector<std::string>> txtFilesToScan(const std::string& folder
 // The row of one file, whatever its content (the name is the file type it is meant for): size,
 // title, genre and chain from its sample; when it cannot be read, readFailedGenre and the failure
 // as its chain.
-novelRow parseTxtFile(const std::string& path);
+novelRow parseTxtFile(const std::string& path, const analysis::KeywordMatcher& tableMatcher);
 
 // True when the final element of path ends in ".txt" in any letter case (a file named just
 // ".txt" included).

@@ -14,13 +14,15 @@ constexpr std::size_t none = static_cast<std::size_t>(-1);
 
 }  // namespace
 
-SampleReadAhead::SampleReadAhead(const std::vector<std::string>& paths, ReadAheadOptions options,
+SampleReadAhead::SampleReadAhead(const std::vector<std::string>& paths,
+                                 SampleReaderPool& readerPool, ReadAheadOptions options,
                                  SampleRead read)
     : paths_(paths),
+      readerPool_(readerPool),
       filesAhead_(std::max<std::size_t>(options.FilesAhead, 1)),
       read_(std::move(read)) {
   const std::size_t slotCount = std::min(filesAhead_, paths.size());
-  for (std::size_t i = 0; i < slotCount; ++i) slots_.push_back(sampleReaderPool().take());
+  for (std::size_t i = 0; i < slotCount; ++i) slots_.push_back(readerPool_.take());
   readyIn_.assign(slotCount, none);
   // More readers than files ahead would only wait.
   const std::size_t readers = std::min({options.Readers, filesAhead_, paths.size()});
@@ -40,7 +42,7 @@ SampleReadAhead::~SampleReadAhead() {
   }
   slotFreed_.notify_all();
   for (std::thread& reader : readers_) reader.join();
-  for (std::unique_ptr<SampleReader>& slot : slots_) sampleReaderPool().giveBack(std::move(slot));
+  for (std::unique_ptr<SampleReader>& slot : slots_) readerPool_.giveBack(std::move(slot));
 }
 
 void SampleReadAhead::readFiles() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "library/sample_reader.h"
+#include "library/sample_reader_pool.h"
 
 namespace library {
 
@@ -38,10 +39,11 @@ struct ReadAheadOptions {
 
 class SampleReadAhead {
  public:
-  // Starts reading the files at `paths`, which must outlive this object.
+  // Starts reading the files at `paths`, which must outlive this object, into readers taken from
+  // `readerPool` (and given back to it at the end), which must outlive it too.
   // `read` (empty: SampleReader::read) reads each file.
-  explicit SampleReadAhead(const std::vector<std::string>& paths, ReadAheadOptions options = {},
-                           SampleRead read = {});
+  SampleReadAhead(const std::vector<std::string>& paths, SampleReaderPool& readerPool,
+                  ReadAheadOptions options = {}, SampleRead read = {});
   ~SampleReadAhead();
 
   SampleReadAhead(const SampleReadAhead&) = delete;
@@ -61,6 +63,7 @@ class SampleReadAhead {
   void readInto(SampleReader& slot, std::size_t index) noexcept;
 
   const std::vector<std::string>& paths_;
+  SampleReaderPool& readerPool_;
   const std::size_t filesAhead_;
   const SampleRead read_;
   std::vector<std::unique_ptr<SampleReader>> slots_;  // file i in slots_[i % filesAhead_]

@@ -4,6 +4,8 @@
 
 namespace library {
 
+SampleReaderPool::SampleReaderPool() : SampleReaderPool(2 * ReadAheadOptions{}.FilesAhead) {}
+
 std::unique_ptr<SampleReader> SampleReaderPool::take() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -19,11 +21,6 @@ std::unique_ptr<SampleReader> SampleReaderPool::take() {
 void SampleReaderPool::giveBack(std::unique_ptr<SampleReader> reader) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (reader && waiting_.size() < kept_) waiting_.push_back(std::move(reader));
-}
-
-SampleReaderPool& sampleReaderPool() {
-  static SampleReaderPool pool(2 * ReadAheadOptions{}.FilesAhead);
-  return pool;
 }
 
 }  // namespace library

@@ -17,6 +17,8 @@ namespace library {
 class SampleReaderPool {
  public:
   explicit SampleReaderPool(std::size_t kept) : kept_(kept) {}
+  // Keeps enough readers for two scans' read-ahead.
+  SampleReaderPool();
 
   // A kept reader, or a new one when none waits.
   std::unique_ptr<SampleReader> take();
@@ -28,8 +30,5 @@ class SampleReaderPool {
   std::mutex mutex_;
   std::vector<std::unique_ptr<SampleReader>> waiting_;
 };
-
-// The process's pool, keeping enough readers for two scans' read-ahead.
-SampleReaderPool& sampleReaderPool();
 
 }  // namespace library

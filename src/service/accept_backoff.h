@@ -2,7 +2,6 @@
 // or memory, or no thread can be started for it): it waits before trying again, twice as long
 // each time up to a second, so that a full table is not retried in a tight loop; and it says so
 // on standard error at most once a minute, so that the log does not fill up.
-// Tested by tests/service/accept_backoff_test.cpp.
 #pragma once
 
 #include <chrono>

@@ -1,9 +1,9 @@
 // Whether the caller of a request has gone, asked of its connection at most once per
 // callerGoneAskInterval. A scan asks between files, and polling a socket is not cheap everywhere:
 // under Wine it is several round trips to the Wine server, more with the scan's reader threads at
-// work, and asked before every file it doubled the time of a scan of small files. Between two
-// polls the last answer stands, so a caller that has gone is noticed at most one interval late;
-// once gone, it stays gone. Tested by tests/service/caller_gone_check_test.cpp.
+// work, and asked before every file it would slow a scan of many small files. Between two polls
+// the last answer stands, so a caller that has gone is noticed at most one interval late; once
+// gone, it stays gone.
 #pragma once
 
 #include <chrono>

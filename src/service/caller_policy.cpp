@@ -1,6 +1,9 @@
 #include "service/caller_policy.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/process.h"
 #include "service/json_writer.h"
@@ -26,13 +29,10 @@ OriginPolicy originPolicyFrom(std::string_view setting) {
 core::Status checkAllowedOriginsSetting(std::string_view environmentValue) {
   const std::string_view trimmed = text::trimUnicodeWhiteSpace(environmentValue);
   if (trimmed.empty() || trimmed == "*") return {};
-  for (std::string_view entry : text::settingListEntries(trimmed)) {
-    if (text::isSerializedOrigin(entry)) continue;
-    return core::fail(text::settingRefusal(
-        "LOCAL_PLUGIN_ALLOWED_ORIGINS", environmentValue,
-        "\"" + std::string(entry) + "\" is not an origin; expected * or comma-separated origins, "
-        "each scheme://host[:port] in lower case with no path or trailing slash, e.g. "
-        "https://hub.example,http://127.0.0.1:3000"));
+  if (std::optional<std::string> refusal = text::originListRefusal(
+          "LOCAL_PLUGIN_ALLOWED_ORIGINS", environmentValue, "* or comma-separated origins",
+          "https://hub.example,http://127.0.0.1:3000")) {
+    return core::fail(std::move(*refusal));
   }
   return {};
 }

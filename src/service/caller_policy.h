@@ -11,7 +11,7 @@
 // - The update endpoint refuses (403) a request that a browser marks as not made by a script
 //   (a Sec-Fetch-Mode header present and not "cors"), so an image or a link on any page cannot
 //   start an update.
-// Tested by tests/service/caller_policy_test.cpp and tests/e2e/test_callers.py.
+// Tested end to end by tests/e2e/test_callers.py too.
 #pragma once
 
 #include <cstdint>

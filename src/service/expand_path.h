@@ -1,6 +1,5 @@
 // The folder path a user typed, made usable: quotes around it dropped, a leading "~" made the
-// home folder, made absolute and lexically clean. Tested by
-// tests/service/expand_path_posix_test.cpp and tests/service/expand_path_win32_test.cpp.
+// home folder, made absolute and lexically clean.
 #pragma once
 
 #include <string>

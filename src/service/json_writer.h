@@ -1,7 +1,6 @@
 // The one way every endpoint answers: compact JSON, keys of maps in byte order, records in their
 // declared field order, with the escaping that the hub page relies on ("<", ">" and "&" as \u003c,
 // \u003e, \u0026; U+2028/U+2029 escaped; each byte of invalid UTF-8 as \ufffd).
-// Tested by tests/service/json_writer_test.cpp.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Who this program is: reported by the health endpoint and the banner, compared by the update.
+// Who this program is: reported by the health endpoint; the version is also the one an update
+// must be newer than.
 // The version is chosen when building (MORVANE_PLUGIN_VERSION, cmake/release-settings.cmake).
 #pragma once
 

@@ -4,7 +4,6 @@
 // route (the router's own 301 and 400 included), the pre-flight, the script-only guard, and the
 // endpoint itself. Every answer past the origin check gets the cross-origin headers. The server
 // frames and writes what comes out.
-// Tested by tests/service/request_answer_test.cpp.
 #pragma once
 
 #include "service/caller_policy.h"

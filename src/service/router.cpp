@@ -1,8 +1,7 @@
 #include "service/router.h"
 
 #include "service/json_writer.h"
-#include "service/redirect_answer.h"
-#include "service/url_path.h"
+#include "service/request_target.h"
 
 namespace service {
 

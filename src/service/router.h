@@ -2,7 +2,6 @@
 // included; the pattern "/" catches every other path. A path that is not in clean form (repeated
 // slashes, "." or ".." segments) gets the router's own answer, 301 to the cleaned path with the
 // query kept, and no route. Complete before serving starts, then only read (thread-safe).
-// Tested by tests/service/router_test.cpp.
 #pragma once
 
 #include <string>

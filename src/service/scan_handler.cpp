@@ -1,11 +1,13 @@
 #include "service/scan_handler.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "library/folder_scan.h"
 #include "platform/files.h"
 #include "service/expand_path.h"
 #include "service/json_writer.h"
-#include "service/query_string.h"
-#include "service/scan_queue.h"
+#include "service/request_target.h"
 #include "text/white_space.h"
 
 namespace service {
@@ -24,7 +26,11 @@ json::Value rowValue(library::novelRow& row) {
 
 }  // namespace
 
-Outcome scanHandler(const Request& request) {
+ScanHandler::ScanHandler()
+    : tableMatcher_(analysis::buildTableKeywordMatcher()),
+      queue_(std::max(2u, std::thread::hardware_concurrency())) {}
+
+Outcome ScanHandler::operator()(const Request& request) {
   const std::string query = firstQueryValue(request.Query, "path");
   const std::string path(text::trimUnicodeWhiteSpace(query));
   if (path.empty()) {
@@ -39,9 +45,9 @@ Outcome scanHandler(const Request& request) {
   }
   // A caller that goes away, while waiting or while its scan runs, gets nothing: its scan stops
   // and its place is free for those who still wait.
-  std::optional<ScanQueue::Turn> turn = scanQueue().waitForTurn(request.CallerGone);
+  std::optional<ScanQueue::Turn> turn = queue_.waitForTurn(request.CallerGone);
   std::optional<std::vector<library::novelRow>> rows;
-  if (turn) rows = library::scanFolder(*folder, request.CallerGone);
+  if (turn) rows = library::scanFolder(*folder, tableMatcher_, readerPool_, request.CallerGone);
   if (!rows) return Outcome::callerGone();
   json::Array items;
   items.reserve(rows->size());

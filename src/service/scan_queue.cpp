@@ -1,7 +1,6 @@
 #include "service/scan_queue.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace service {
 
@@ -36,11 +35,6 @@ void ScanQueue::finish() {
   std::lock_guard lock(mutex_);
   --running_;
   changed_.notify_all();
-}
-
-ScanQueue& scanQueue() {
-  static ScanQueue queue(std::max(2u, std::thread::hardware_concurrency()));
-  return queue;
 }
 
 }  // namespace service

@@ -3,7 +3,6 @@
 // asking again could pile them up without end. Scans beyond the limit wait in order of arrival;
 // a waiting scan whose caller has gone leaves the queue. Only scans pass through here: health,
 // pre-flight, not-found and update requests never wait behind them.
-// Tested by tests/service/scan_queue_test.cpp.
 #pragma once
 
 #include <chrono>
@@ -53,8 +52,5 @@ class ScanQueue {
   std::uint64_t nextTicket_ = 0;
   std::deque<std::uint64_t> waiting_;  // tickets in order of arrival
 };
-
-// The queue of this process's scans: max(2, hardware threads) run at once.
-ScanQueue& scanQueue();
 
 }  // namespace service

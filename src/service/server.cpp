@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "service/caller_gone_check.h"
 #include "service/deadline_stream.h"
 #include "service/discard_body.h"
+#include "update/test_time_limits.h"
 
 namespace service {
 
@@ -38,40 +40,41 @@ constexpr size_t requestBodyLimit = 8 << 20;
 // Once an answer has asked for the process to end (a finished update), the service drains: it
 // accepts no new connection and serves no new request, lets the requests still running finish,
 // then ends with status 0. A request counts as running from the moment its head has been read
-// until its answer has been written.
-std::atomic<bool> draining{false};
-std::atomic<int> requestsRunning{0};
+// until its answer has been written. One listener's state, shared with its connection threads,
+// which are detached and may outlive the serve call that started them.
+struct DrainState {
+  std::atomic<bool> Draining{false};
+  std::atomic<int> RequestsRunning{0};
+};
 
-// How often the accept loop looks for a drain while no connection arrives, and how long the
-// drain waits at most. A test build (MORVANE_TEST_TIME_LIMITS) takes a shorter drain, in
-// seconds, from MORVANE_TEST_DRAIN_SECONDS; a release has no such setting.
+// How often the accept loop looks for a drain while no connection arrives.
 constexpr std::chrono::milliseconds drainCheckInterval{100};
-
-std::chrono::milliseconds drainLimit() {
-#ifdef MORVANE_TEST_TIME_LIMITS
-  const std::string shortened = platform::environmentValue("MORVANE_TEST_DRAIN_SECONDS");
-  if (!shortened.empty()) return std::chrono::seconds(std::stol(shortened));
-#endif
-  return processEndDrainLimit;
-}
 
 // Counts a request as running unless the drain has begun; the count is taken first, so that
 // the drain either sees it or it sees the drain.
 class RunningRequest {
  public:
-  RunningRequest() { requestsRunning.fetch_add(1); }
+  explicit RunningRequest(DrainState& drain) : drain_(drain) {
+    drain_.RequestsRunning.fetch_add(1);
+  }
   RunningRequest(const RunningRequest&) = delete;
   RunningRequest& operator=(const RunningRequest&) = delete;
-  ~RunningRequest() { requestsRunning.fetch_sub(1); }
-  bool refused() const { return draining.load(); }
+  ~RunningRequest() { drain_.RequestsRunning.fetch_sub(1); }
+  bool refused() const { return drain_.Draining.load(); }
+
+ private:
+  DrainState& drain_;
 };
 
 // Ends the process once the running requests have finished, or the drain's limit has passed.
-[[noreturn]] void drainThenExit(tcp::acceptor& acceptor) {
+[[noreturn]] void drainThenExit(tcp::acceptor& acceptor, const DrainState& drain) {
   beast::error_code ignored;
   acceptor.close(ignored);  // new callers are refused by the system from now on
-  const auto deadline = std::chrono::steady_clock::now() + drainLimit();
-  while (requestsRunning.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+  // A test build takes a shorter drain, in seconds, from MORVANE_TEST_DRAIN_SECONDS.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        update::timeLimitOrTestValue("MORVANE_TEST_DRAIN_SECONDS",
+                                                     processEndDrainLimit);
+  while (drain.RequestsRunning.load() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   platform::exitImmediately(0);
@@ -183,7 +186,7 @@ bool callerHasGone(tcp::socket& socket, beast::flat_buffer& buffer) {
 }
 
 void serveConnection(tcp::socket socket, const RequestHandler& answer, const ConnectionLimits& limits,
-                     std::string& currentRequest) {
+                     DrainState& drain, std::string& currentRequest) {
   const auto accepted = DeadlineStream::Clock::now();
   const auto handle = static_cast<platform::SocketHandle>(socket.native_handle());
   beast::error_code error;
@@ -236,7 +239,7 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, const Con
     bool sent = false;
     bool endsProcess = false;
     {
-      RunningRequest running;
+      RunningRequest running(drain);
       if (running.refused()) break;  // the service is ending: the caller will find the next one
       Request request = toRequest(message);
       request.CallerGone = callerGoneCheck([&] { return callerHasGone(socket, buffer); });
@@ -247,22 +250,22 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, const Con
       sent = writeResponse(stream, written, message.method() == http::verb::head, keepAlive);
       endsProcess = outcome.endsProcess();
     }
-    if (endsProcess) draining.store(true);  // the accept loop ends the process
-    if (!sent || !keepAlive || draining.load()) break;
+    if (endsProcess) drain.Draining.store(true);  // the accept loop ends the process
+    if (!sent || !keepAlive || drain.Draining.load()) break;
   }
   socket.shutdown(tcp::socket::shutdown_both, error);
   socket.close(error);
 }
 
-// The connection's own thread, and the one place where a fault is caught: whatever escapes a
-// handler or the connection loop (an exception no endpoint expects, such as memory running out)
-// ends only this connection, with one line on standard error naming the request; the service
-// goes on.
+// The connection's own thread. Whatever escapes a handler or the connection loop (an exception
+// no endpoint expects, such as memory running out) is caught at this entry and ends only this
+// connection, with one line on standard error naming the request; the service goes on. A thread
+// that a request starts catches at its own entry (the scan's readers, sample_read_ahead.h).
 void connectionThread(tcp::socket socket, const RequestHandler& answer,
-                      const ConnectionLimits& limits) {
+                      const ConnectionLimits& limits, std::shared_ptr<DrainState> drain) {
   std::string currentRequest;  // "<peer> <path>" of the request being served
   try {
-    serveConnection(std::move(socket), answer, limits, currentRequest);
+    serveConnection(std::move(socket), answer, limits, *drain, currentRequest);
   } catch (const std::exception& fault) {
     logLine("handler fault serving " + currentRequest + ": " + fault.what());
   } catch (...) {
@@ -312,6 +315,7 @@ std::string serve(const std::string& host, const std::string& port, const Reques
   if (error) return "listen tcp " + address + ": " + error.message();
   if (listening) listening(bound.port());
 
+  const auto drain = std::make_shared<DrainState>();
   AcceptBackoff backoff;
   auto pause = [&](const std::string& what) {
     const AcceptBackoff::Step step = backoff.failed(AcceptBackoff::Clock::now());
@@ -324,7 +328,7 @@ std::string serve(const std::string& host, const std::string& port, const Reques
   };
   const auto listener = static_cast<platform::SocketHandle>(acceptor.native_handle());
   for (;;) {
-    if (draining.load()) drainThenExit(acceptor);
+    if (drain->Draining.load()) drainThenExit(acceptor, *drain);
     // Accepting only once a caller waits, so that a drain is noticed while nobody calls. The
     // listener does not block: a caller gone between the wait and the accept is no reason to.
     const platform::SocketReadiness readiness = platform::waitUntilReadable(listener, drainCheckInterval);
@@ -344,7 +348,7 @@ std::string serve(const std::string& host, const std::string& port, const Reques
       return "accept tcp " + address + ": " + error.message();
     }
     try {
-      std::thread(connectionThread, std::move(socket), std::cref(answer), limits).detach();
+      std::thread(connectionThread, std::move(socket), std::cref(answer), limits, drain).detach();
       backoff.succeeded();
     } catch (const std::system_error& fault) {
       // No thread for it (the system's limit of threads or memory): this caller's connection is

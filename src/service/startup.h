@@ -1,5 +1,5 @@
 // The pure parts of start-up: which port to listen on, and the banner that tells the user where
-// the service listens. Tested by tests/service/startup_test.cpp.
+// the service listens.
 #pragma once
 
 #include <string>

@@ -81,4 +81,19 @@ std::string settingRefusal(std::string_view name, std::string_view value, std::s
   return line;
 }
 
+std::optional<std::string> originListRefusal(std::string_view name, std::string_view value,
+                                             std::string_view expected, std::string_view example) {
+  for (std::string_view entry : settingListEntries(value)) {
+    if (isSerializedOrigin(entry)) continue;
+    std::string why = "\"";
+    why += entry;
+    why += "\" is not an origin; expected ";
+    why += expected;
+    why += ", each scheme://host[:port] in lower case with no path or trailing slash, e.g. ";
+    why += example;
+    return settingRefusal(name, value, why);
+  }
+  return std::nullopt;
+}
+
 }  // namespace text

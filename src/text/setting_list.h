@@ -3,6 +3,7 @@
 // skipped. Tested by tests/text/ascii_test.cpp.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,12 @@ bool isSerializedOrigin(std::string_view text);
 // The line that refuses a setting at start: NAME="value": <why and the expected form>. Control
 // characters in the value are shown as \xNN, so that the line stays one line.
 std::string settingRefusal(std::string_view name, std::string_view value, std::string_view why);
+
+// The refusal of a setting that lists origins, for its first entry that is not an origin as a
+// browser writes it (isSerializedOrigin); nothing when every entry is one. The line says:
+// "<entry>" is not an origin; expected <expected>, each scheme://host[:port] in lower case with
+// no path or trailing slash, e.g. <example>.
+std::optional<std::string> originListRefusal(std::string_view name, std::string_view value,
+                                             std::string_view expected, std::string_view example);
 
 }  // namespace text

@@ -10,12 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/certificate_bundle.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "update/package_url.h"
-#include "update/update_settings.h"
+#include "update/test_time_limits.h"
 
 namespace update {
 
@@ -31,14 +32,6 @@ constexpr long connectTimeoutSeconds = 30;
 constexpr long stallBytes = 1024;
 constexpr long stallSeconds = 30;
 
-std::chrono::seconds downloadTime() {
-#ifdef MORVANE_TEST_TIME_LIMITS
-  const std::string shortened = platform::environmentValue("MORVANE_TEST_DOWNLOAD_SECONDS");
-  if (!shortened.empty()) return std::chrono::seconds(std::stol(shortened));
-#endif
-  return downloadTimeLimit;
-}
-
 struct EasyCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -47,6 +40,7 @@ struct EasyCleanup {
 struct Transfer {
   CURL* Handle = nullptr;
   std::string Path;
+  const std::vector<UpdateOrigin>* TrustedOrigins = nullptr;
   std::optional<platform::OutputFile> File;
   long RefusedStatus = 0;           // the status that stopped the transfer, 0 if none did
   std::optional<std::string> FileError;  // the file system's message that stopped it
@@ -72,7 +66,7 @@ int checkRequestOrigin(void* context, char*, char*, int, int) {
   Transfer& state = *static_cast<Transfer*>(context);
   char* url = nullptr;
   curl_easy_getinfo(state.Handle, CURLINFO_EFFECTIVE_URL, &url);
-  core::Status allowed = checkTrustedOrigin(url ? url : "", trustedUpdateOrigins());
+  core::Status allowed = checkTrustedOrigin(url ? url : "", *state.TrustedOrigins);
   if (allowed) return CURL_PREREQFUNC_OK;
   state.Untrusted = allowed.error();
   return CURL_PREREQFUNC_ABORT;
@@ -162,7 +156,7 @@ CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* err
       snprintf(errorText, CURL_ERROR_SIZE, "Maximum (%ld) redirects followed", maximumRedirects);
       return CURLE_TOO_MANY_REDIRECTS;
     }
-    if (core::Status allowed = checkTrustedOrigin(target, trustedUpdateOrigins()); !allowed) {
+    if (core::Status allowed = checkTrustedOrigin(target, *state.TrustedOrigins); !allowed) {
       state.Untrusted = allowed.error();
       return CURLE_ABORTED_BY_CALLBACK;
     }
@@ -173,7 +167,7 @@ CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* err
 }  // namespace
 
 core::Status downloadFile(const std::string& url, const std::string& path,
-                          const Downloaded& what) {
+                          const std::vector<UpdateOrigin>& trustedOrigins, const Downloaded& what) {
   std::unique_ptr<CURL, EasyCleanup> handle(curl_easy_init());
   if (!handle) return core::fail("GET " + url + ": the HTTP client could not start");
   CURL* curl = handle.get();
@@ -181,6 +175,7 @@ core::Status downloadFile(const std::string& url, const std::string& path,
   Transfer state;
   state.Handle = curl;
   state.Path = path;
+  state.TrustedOrigins = &trustedOrigins;
   state.SizeLimit = static_cast<curl_off_t>(what.SizeLimit);
   char errorText[CURL_ERROR_SIZE] = "";
 
@@ -204,7 +199,8 @@ core::Status downloadFile(const std::string& url, const std::string& path,
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, &state);
 
   const CURLcode result = performFollowingTrustedRedirects(
-      curl, state, errorText, std::chrono::steady_clock::now() + downloadTime());
+      curl, state, errorText, std::chrono::steady_clock::now() +
+          timeLimitOrTestValue("MORVANE_TEST_DOWNLOAD_SECONDS", downloadTimeLimit));
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

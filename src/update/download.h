@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/expected.h"
+#include "update/package_url.h"
 
 namespace update {
 
@@ -30,8 +32,8 @@ inline constexpr Downloaded packageSignature{"更新包签名", signatureSizeLim
 //
 // The client verifies TLS certificates against the system's trusted roots, takes proxies from
 // the environment (HTTPS_PROXY, https_proxy, http_proxy, NO_PROXY, ...), follows at most 10
-// redirects, each only to one of trustedUpdateOrigins() (checked before anything connects to
-// the target), gives up connecting after 30 seconds, gives up when less than 1 KiB arrives in
+// redirects, each only to one of `trustedOrigins` (checked before anything connects to the
+// target), gives up connecting after 30 seconds, gives up when less than 1 KiB arrives in
 // 30 seconds, and when the whole transfer, its redirects included, has taken downloadTimeLimit. A
 // body larger than what.SizeLimit, declared or sent, fails with "<name>过大：超过 <limit>" (for
 // the package "更新包过大：超过 256 MiB").
@@ -43,6 +45,7 @@ inline constexpr Downloaded packageSignature{"更新包签名", signatureSizeLim
 // system's message when the file cannot be created or written. A file left after a failure is
 // the caller's to remove.
 core::Status downloadFile(const std::string& url, const std::string& path,
+                          const std::vector<UpdateOrigin>& trustedOrigins,
                           const Downloaded& what = updatePackage);
 
 }  // namespace update

@@ -12,7 +12,6 @@
 // space-separated name:value fields: "file:<package file name>" and "version:<version>" are
 // required, others (minisign's "timestamp:") are ignored. Every piece of cryptography is
 // libsodium's.
-// Tested by tests/update/package_signature_test.cpp.
 #pragma once
 
 #include <array>

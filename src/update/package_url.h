@@ -1,5 +1,4 @@
 // Where the update package is fetched from, and whether that place may be trusted.
-// Tested by tests/update/package_url_test.cpp.
 #pragma once
 
 #include <string>

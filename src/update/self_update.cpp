@@ -3,14 +3,12 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "service/plugin_identity.h"
 #include "update/download.h"
 #include "update/package_signature.h"
 #include "update/package_url.h"
 #include "update/restart.h"
 #include "update/restart_script.h"
 #include "update/update_public_keys.h"
-#include "update/update_settings.h"
 #include "update/zip_extract.h"
 
 namespace update {
@@ -44,11 +42,12 @@ class UpdateFolderGuard {
 // Fetches the signature served beside the package and checks the downloaded package against it.
 // The signature's file is removed again: once checked, only the package is needed.
 core::Status checkSignedPackage(const std::string& packageURL, const std::string& archivePath,
-                                const std::string& updateFolder,
-                                const std::vector<PublicKey>& keys) {
+                                const std::string& updateFolder, const std::vector<PublicKey>& keys,
+                                const std::vector<UpdateOrigin>& trustedOrigins,
+                                std::string_view runningVersion) {
   const std::string signaturePath = platform::joinPlatformPath(updateFolder, signatureFileName);
-  if (core::Status fetched =
-          downloadFile(packageURL + signatureSuffix, signaturePath, packageSignature);
+  if (core::Status fetched = downloadFile(packageURL + signatureSuffix, signaturePath,
+                                          trustedOrigins, packageSignature);
       !fetched) {
     return fetched;
   }
@@ -56,19 +55,21 @@ core::Status checkSignedPackage(const std::string& packageURL, const std::string
   static_cast<void>(platform::removeFolderTree(signaturePath));  // the folder's guard remains
   if (!signature) return core::fail(signature.error());
   return checkPackageSignature(*signature, archivePath, keys,
-                               {thisUpdateSystem().PackageFileName, service::pluginVersion});
+                               {thisUpdateSystem().PackageFileName, std::string(runningVersion)});
 }
 
 }  // namespace
 
 core::Expected<std::string> runSelfUpdate(std::string_view base,
+                                          const std::vector<UpdateOrigin>& trustedOrigins,
+                                          std::string_view runningVersion,
                                           const std::vector<std::string>& serviceArguments) {
   auto keys = parsePublicKeys(builtInUpdatePublicKeys());
   if (!keys) return core::fail(keys.error());
   if (keys->empty()) return core::fail("此版本未配置更新签名公钥，不能自动更新。");
   auto url = pluginDownloadURL(base);
   if (!url) return core::fail(url.error());
-  if (core::Status allowed = checkTrustedOrigin(*url, trustedUpdateOrigins()); !allowed) {
+  if (core::Status allowed = checkTrustedOrigin(*url, trustedOrigins); !allowed) {
     return core::fail(allowed.error());
   }
 
@@ -88,11 +89,12 @@ core::Expected<std::string> runSelfUpdate(std::string_view base,
   UpdateFolderGuard guard(*updateFolder);
 
   const std::string archivePath = platform::joinPlatformPath(*updateFolder, downloadedFileName);
-  if (core::Status fetched = downloadFile(*url, archivePath); !fetched) {
+  if (core::Status fetched = downloadFile(*url, archivePath, trustedOrigins); !fetched) {
     return core::fail(fetched.error());
   }
   // Nothing of the package is opened before its signature has been checked.
-  if (core::Status signedBy = checkSignedPackage(*url, archivePath, *updateFolder, *keys);
+  if (core::Status signedBy = checkSignedPackage(*url, archivePath, *updateFolder, *keys,
+                                                 trustedOrigins, runningVersion);
       !signedBy) {
     return core::fail(signedBy.error());
   }

@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "core/expected.h"
+#include "update/package_url.h"
 
 namespace update {
 
-// Downloads the package for `base` (pluginDownloadURL) from one of trustedUpdateOrigins and its
+// Downloads the package for `base` (pluginDownloadURL) from one of `trustedOrigins` and its
 // signature from beside it ("<package URL>.minisig", at most 4 KiB), checks the signature against
 // the built-in keys (checkPackageSignature: a trusted key, this system's package file, a version
-// newer than pluginVersion), and only then unpacks the package, checks its layout and hands over
-// to the restart script (scheduleWindowsUpdate), which puts it into the running program's folder
-// (platform::programFolder) and starts the service again with `serviceArguments`. Returns the
-// message for the page; the caller must then arm the exit.
+// newer than `runningVersion`, the version of this program), and only then unpacks the package,
+// checks its layout and hands over to the restart script (scheduleWindowsUpdate), which puts it
+// into the running program's folder (platform::programFolder) and starts the service again with
+// `serviceArguments`. Returns the message for the page; the caller must then arm the exit.
 //
 // A build without keys (builtInUpdatePublicKeys) fails with
 // "此版本未配置更新签名公钥，不能自动更新。". Nothing is created then, nor when the URL cannot be
@@ -30,6 +31,8 @@ namespace update {
 // A package without the folder thisUpdateSystem().PackageFolderName at its top fails with
 // "更新包结构不正确：<folder name>".
 core::Expected<std::string> runSelfUpdate(std::string_view base,
+                                          const std::vector<UpdateOrigin>& trustedOrigins,
+                                          std::string_view runningVersion,
                                           const std::vector<std::string>& serviceArguments);
 
 }  // namespace update

@@ -1,7 +1,9 @@
 #include "update/update_settings.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/process.h"
 #include "text/setting_list.h"
@@ -12,21 +14,6 @@
 #endif
 
 namespace update {
-
-namespace {
-
-const UpdateSettings& processSettings() {
-  static const UpdateSettings settings =
-      settingsFrom(platform::environmentValue("LOCAL_PLUGIN_UPDATE_BASE"),
-                   platform::environmentValue("LOCAL_PLUGIN_TRUSTED_ORIGINS"),
-                   MORVANE_DEFAULT_UPDATE_BASE);
-  return settings;
-}
-
-// Reads the environment at start-up, before any request thread exists.
-[[maybe_unused]] const UpdateSettings& settingsAtStartUp = processSettings();
-
-}  // namespace
 
 UpdateSettings settingsFrom(std::string_view baseValue, std::string_view originsValue,
                             std::string_view builtInBase) {
@@ -61,21 +48,18 @@ core::Status checkSettings(std::string_view baseValue, std::string_view originsV
           "https://updates.example.com (a path is kept: https://example.com/plugin)"));
     }
   }
-  for (std::string_view entry : text::settingListEntries(originsValue)) {
-    if (text::isSerializedOrigin(entry)) continue;
-    return core::fail(text::settingRefusal(
-        "LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue,
-        "\"" + std::string(entry) + "\" is not an origin; expected comma-separated origins, each "
-        "scheme://host[:port] in lower case with no path or trailing slash, e.g. "
-        "https://updates.example.com,http://127.0.0.1:9000"));
+  if (std::optional<std::string> refusal = text::originListRefusal(
+          "LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue, "comma-separated origins",
+          "https://updates.example.com,http://127.0.0.1:9000")) {
+    return core::fail(std::move(*refusal));
   }
   return {};
 }
 
-const std::string& defaultUpdateBase() { return processSettings().DefaultUpdateBase; }
-
-const std::vector<UpdateOrigin>& trustedUpdateOrigins() {
-  return processSettings().TrustedUpdateOrigins;
+UpdateSettings settingsFromEnvironment() {
+  return settingsFrom(platform::environmentValue("LOCAL_PLUGIN_UPDATE_BASE"),
+                      platform::environmentValue("LOCAL_PLUGIN_TRUSTED_ORIGINS"),
+                      MORVANE_DEFAULT_UPDATE_BASE);
 }
 
 }  // namespace update

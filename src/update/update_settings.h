@@ -1,11 +1,10 @@
 // The two settings of the self-update: the base used when the page names none, and the origins
 // a package may come from. Each has a default chosen when the program is built (the CMake cache
-// variable MORVANE_DEFAULT_UPDATE_BASE) and an environment override read once before main:
+// variable MORVANE_DEFAULT_UPDATE_BASE) and an environment override:
 //   LOCAL_PLUGIN_UPDATE_BASE      a base URL, replacing the built-in default;
 //   LOCAL_PLUGIN_TRUSTED_ORIGINS  comma-separated origins, e.g.
 //                                 "https://updates.example.com,http://127.0.0.1:9000".
 // Without the second, the only trusted origin is that of the default base.
-// Tested by tests/update/update_settings_test.cpp.
 #pragma once
 
 #include <string>
@@ -35,9 +34,8 @@ UpdateSettings settingsFrom(std::string_view baseValue, std::string_view origins
 // and the form expected.
 core::Status checkSettings(std::string_view baseValue, std::string_view originsValue);
 
-// The settings of this process, read once before main; constant afterwards and safe to read
-// from any thread.
-const std::string& defaultUpdateBase();
-const std::vector<UpdateOrigin>& trustedUpdateOrigins();
+// The settings of this process: settingsFrom the two variables of its environment and the
+// build's base. Read once, by main, before serving.
+UpdateSettings settingsFromEnvironment();
 
 }  // namespace update

@@ -1,5 +1,5 @@
 // What the extraction decides for one ZIP entry from its stored name and attributes: where it
-// may land, and with which mode. Pure functions. Tested by tests/update/zip_entry_test.cpp.
+// may land, and with which mode. Pure functions.
 #pragma once
 
 #include <cstdint>

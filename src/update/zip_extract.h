@@ -1,4 +1,4 @@
-// Unpacking the update package. Tested by tests/update/zip_extract_test.cpp.
+// Unpacking the update package.
 #pragma once
 
 #include <string>

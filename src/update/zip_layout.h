@@ -3,7 +3,6 @@
 // compressed record: a 100 KB package then unpacks to gigabytes. Entries whose data share or
 // overlap bytes are refused before anything is written, as are packages with too many entries
 // or too many bytes unpacked in all.
-// Tested by tests/update/zip_layout_test.cpp.
 #pragma once
 
 #include <cstddef>

@@ -18,6 +18,7 @@ struct expectedHit {
 };
 
 TEST(EventHitsTest, HitsInEventTableOrder) {
+  const KeywordMatcher matcher = buildTableKeywordMatcher();
   struct Case {
     std::string Text;
     std::vector<expectedHit> Hits;
@@ -40,7 +41,7 @@ TEST(EventHitsTest, HitsInEventTableOrder) {
        {{3, 1, "婚礼悔婚", "他悔婚了"}, {3, 2, "退婚羞辱", "他悔婚了"}}},
   };
   for (const Case& c : cases) {
-    const std::vector<eventHit> hits = eventHits(c.Text);
+    const std::vector<eventHit> hits = eventHits(matcher, c.Text);
     ASSERT_EQ(hits.size(), c.Hits.size()) << c.Text;
     for (size_t i = 0; i < hits.size(); ++i) {
       EXPECT_EQ(hits[i].Position, c.Hits[i].Position) << c.Text << " hit " << i;
@@ -52,8 +53,9 @@ TEST(EventHitsTest, HitsInEventTableOrder) {
 }
 
 TEST(EventHitsTest, ScoresCountTheWholeText) {
+  const KeywordMatcher matcher = buildTableKeywordMatcher();
   const std::string text = "他很后悔。" + testing::repeat("的", 30000) + "后悔。";
-  const std::vector<eventHit> hits = eventHits(text);
+  const std::vector<eventHit> hits = eventHits(matcher, text);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].Score, 2);
   EXPECT_EQ(hits[0].Position, 6);

@@ -12,6 +12,7 @@ namespace {
 using testing::repeat;
 
 TEST(GenreTest, InferGenre) {
+  const KeywordMatcher matcher = buildTableKeywordMatcher();
   struct Case {
     std::string Title;
     std::string Text;
@@ -43,12 +44,13 @@ TEST(GenreTest, InferGenre) {
       {"", "我的初恋", "情感"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(inferGenre(c.Title, c.Text), c.Genre)
+    EXPECT_EQ(inferGenre(matcher, c.Title, c.Text), c.Genre)
         << "title " << c.Title << ", text " << c.Text.substr(0, 120);
   }
 }
 
 TEST(GenreTest, MatchScenario) {
+  const KeywordMatcher matcher = buildTableKeywordMatcher();
   struct Case {
     std::string Title;
     std::string Text;
@@ -66,7 +68,7 @@ TEST(GenreTest, MatchScenario) {
       {"", "前文 [__TAIL_SAMPLE__] 后文", ""},   // AI scores 1, below the threshold
   };
   for (const Case& c : cases) {
-    const ScenarioMatch match = matchScenario(c.Title, c.Text);
+    const ScenarioMatch match = matchScenario(matcher, c.Title, c.Text);
     EXPECT_EQ(match.Matched, !c.Genre.empty()) << c.Title << " / " << c.Text.substr(0, 120);
     EXPECT_EQ(match.Genre, c.Genre) << c.Title << " / " << c.Text.substr(0, 120);
   }

@@ -178,7 +178,7 @@ TEST(KeywordMatcherTest, ValidTextsReadByCodePointsEqualCountingEachKeywordSepar
   const size_t shortPrefixes[] = {0, 1, 2, 5, 13, 40, 100};
   const KeywordMatcher shortMatcher(tableKeywords, shortPrefixes, eventKeywordBase);
   const size_t tablePrefixes[] = {scenarioTextCut, genreTextCut};
-  const KeywordMatcher& tableMatcher = tableKeywordMatcher();
+  const KeywordMatcher tableMatcher = buildTableKeywordMatcher();
   std::mt19937 random(20261216);
   KeywordScan scan;
   text::CodeUnitText units;
@@ -215,7 +215,7 @@ TEST(KeywordMatcherTest, KeywordsThatAreNotValidUtf8AreReadByBytesInAnyText) {
 
 TEST(KeywordMatcherTest, TheTableMatcherEqualsCountingEachKeywordSeparatelyOnLongRandomTexts) {
   const size_t prefixes[] = {scenarioTextCut, genreTextCut};
-  const KeywordMatcher& matcher = tableKeywordMatcher();
+  const KeywordMatcher matcher = buildTableKeywordMatcher();
   ASSERT_EQ(matcher.keywordCount(), tableKeywordCount);
   ASSERT_EQ(matcher.prefixCount(), 2u);
   std::mt19937 random(8766);
@@ -237,7 +237,7 @@ TEST(KeywordMatcherTest, TheTableMatcherEqualsCountingEachKeywordSeparatelyOnLon
 // which the pass before reports), and a run of overlapping ones across a border, are each counted
 // once and right. Here by bytes: the text ends in an invalid byte.
 TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongText) {
-  const KeywordMatcher& matcher = tableKeywordMatcher();
+  const KeywordMatcher matcher = buildTableKeywordMatcher();
   const size_t prefixes[] = {scenarioTextCut, genreTextCut};
   constexpr size_t longest = std::string_view("九十九朵玫瑰").size();
   KeywordScan scan;
@@ -267,7 +267,7 @@ TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongText) {
 
 // The same by code points: valid texts, whose stretches are counted in code points.
 TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongValidText) {
-  const KeywordMatcher& matcher = tableKeywordMatcher();
+  const KeywordMatcher matcher = buildTableKeywordMatcher();
   const size_t prefixes[] = {scenarioTextCut, genreTextCut};
   constexpr size_t longest = 6;  // code points of 九十九朵玫瑰
   KeywordScan scan;
@@ -303,7 +303,7 @@ TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongValidText)
 // across it, by code points (a valid text) and by bytes (one that ends in an invalid byte), in a
 // text long enough that both parts are read in stretches.
 TEST(KeywordMatcherTest, KeywordsAroundTheEndOfThePrefixesWhenTheTailIsReadAlone) {
-  const KeywordMatcher& matcher = tableKeywordMatcher();
+  const KeywordMatcher matcher = buildTableKeywordMatcher();
   const size_t prefixes[] = {scenarioTextCut, genreTextCut};
   constexpr int longest = 6;  // code points of 九十九朵玫瑰, the longest event keyword
   KeywordScan scan;

@@ -8,6 +8,7 @@ namespace analysis {
 namespace {
 
 TEST(StoryChainTest, BuildStoryChain) {
+  const KeywordMatcher matcher = buildTableKeywordMatcher();
   struct Case {
     std::string_view Title;
     std::string_view Text;
@@ -39,8 +40,8 @@ TEST(StoryChainTest, BuildStoryChain) {
       {"离婚", "离婚。他很后悔。", "很后悔"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(buildStoryChain(c.Title, "其他", c.Text), c.Chain) << c.Title << " / " << c.Text;
-    EXPECT_EQ(buildStoryChain(c.Title, "古装", c.Text), c.Chain) << "the genre has no say";
+    EXPECT_EQ(buildStoryChain(matcher, c.Title, "其他", c.Text), c.Chain) << c.Title << " / " << c.Text;
+    EXPECT_EQ(buildStoryChain(matcher, c.Title, "古装", c.Text), c.Chain) << "the genre has no say";
   }
 }
 

@@ -13,7 +13,10 @@
 namespace library {
 namespace {
 
-using SampleReadAheadTest = TemporaryFolderTest;
+class SampleReadAheadTest : public TemporaryFolderTest {
+ protected:
+  SampleReaderPool readerPool_;
+};
 
 void expectSameSample(const SampleReader& got, const SampleReader& expected) {
   EXPECT_EQ(got.size(), expected.size());
@@ -43,7 +46,7 @@ TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
   for (const ReadAheadOptions& shape : shapes) {
     SCOPED_TRACE(testing::Message() << shape.Readers << " readers, " << shape.FilesAhead
                                     << " ahead");
-    SampleReadAhead samples(paths, shape);
+    SampleReadAhead samples(paths, readerPool_, shape);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       SCOPED_TRACE(paths[i]);
       SampleReader alone;
@@ -66,7 +69,7 @@ TEST_F(SampleReadAheadTest, AReadThatThrowsFailsOnlyItsOwnFile) {
   };
   for (const std::size_t readers : {0u, 1u, 4u}) {
     SCOPED_TRACE(testing::Message() << readers << " readers");
-    SampleReadAhead samples(paths, {readers, 3}, read);
+    SampleReadAhead samples(paths, readerPool_, {readers, 3}, read);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const SampleReader& sample = samples.next(i);
       if (paths[i] == failing) {
@@ -84,7 +87,7 @@ TEST_F(SampleReadAheadTest, AReadThatThrowsFailsOnlyItsOwnFile) {
 
 TEST_F(SampleReadAheadTest, AnEmptyListStartsNothing) {
   const std::vector<std::string> paths;
-  SampleReadAhead samples(paths);
+  SampleReadAhead samples(paths, readerPool_);
   EXPECT_EQ(samples.filesBegun(), 0u);
 }
 
@@ -96,7 +99,7 @@ TEST_F(SampleReadAheadTest, ReadersStayWithinTheDistanceAndEndWithTheScan) {
     paths.push_back(writeFile(std::to_string(100 + i) + ".txt", "他来了。"));
   }
   {
-    SampleReadAhead samples(paths, {.Readers = 3, .FilesAhead = 4});
+    SampleReadAhead samples(paths, readerPool_, {.Readers = 3, .FilesAhead = 4});
     samples.next(0);
     samples.next(1);
     // Time for the readers to run as far as they may; the bound holds whatever they managed.

@@ -9,14 +9,17 @@ namespace {
 
 class ScanHandlerTest : public testsupport::TemporaryFolderTest {
  protected:
-  static Outcome scan(const std::string& query, std::function<bool()> callerGone = {}) {
+  Outcome scan(const std::string& query, std::function<bool()> callerGone = {}) {
     Request request;
     request.Method = "GET";
     request.Path = "/api/scan";
     request.Query = query;
     request.CallerGone = std::move(callerGone);
-    return scanHandler(request);
+    return scan_(request);
   }
+
+ private:
+  ScanHandler scan_;
 };
 
 TEST_F(ScanHandlerTest, RefusesWhatIsNoFolderWithTheReason) {
