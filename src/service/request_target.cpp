@@ -1,8 +1,8 @@
 #include "service/request_target.h"
 
-#include <vector>
 
 #include "text/ascii.h"
+#include "text/path_segments.h"
 
 namespace service {
 
@@ -40,24 +40,9 @@ bool percentDecode(std::string_view text, PlusSign plus, std::string& out) {
 }  // namespace
 
 std::string cleanUrlPath(std::string_view path) {
-  std::vector<std::string_view> segments;
-  size_t position = 0;
-  while (position <= path.size()) {
-    size_t slash = path.find('/', position);
-    if (slash == std::string_view::npos) slash = path.size();
-    std::string_view segment = path.substr(position, slash - position);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
-    }
-    position = slash + 1;
-  }
-  std::string clean = "/";
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) clean.push_back('/');
-    clean.append(segments[i]);
-  }
+  // A URL path is always rooted: a ".." at the top stays there.
+  std::string clean = text::joinSegments(
+      "/", text::cleanSegments(path, "/", text::UnmatchedDotDot::dropped), '/');
   if (!path.empty() && path.back() == '/' && clean != "/") clean.push_back('/');
   return clean;
 }
