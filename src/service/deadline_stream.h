@@ -72,23 +72,26 @@ class DeadlineStream {
     }
   }
 
+  // The throwing forms, which the stream concepts of the HTTP library require as well.
   template <class MutableBuffers>
   size_t read_some(const MutableBuffers& buffers) {
-    boost::beast::error_code error;
-    const size_t count = read_some(buffers, error);
-    if (error) throw boost::system::system_error(error);
-    return count;
+    return orThrow([&](boost::beast::error_code& error) { return read_some(buffers, error); });
   }
 
   template <class ConstBuffers>
   size_t write_some(const ConstBuffers& buffers) {
+    return orThrow([&](boost::beast::error_code& error) { return write_some(buffers, error); });
+  }
+
+ private:
+  template <class Call>
+  static size_t orThrow(const Call& call) {
     boost::beast::error_code error;
-    const size_t count = write_some(buffers, error);
+    const size_t count = call(error);
     if (error) throw boost::system::system_error(error);
     return count;
   }
 
- private:
   platform::SocketHandle handle() const {
     return static_cast<platform::SocketHandle>(socket_.native_handle());
   }
