@@ -73,7 +73,8 @@ bool sameNumbers(const separateCounts& separately, const analysis::KeywordScan& 
       if (scan.countInPrefix(id, genrePrefix) != separately.Count[id]) return false;
     } else if (id < eventKeywordBase) {
       if (scan.countInPrefix(id, scenarioPrefix) != separately.Count[id]) return false;
-    } else if (scan.count(id) != separately.Count[id] || scan.firstOffset(id) != separately.First[id]) {
+    } else if (scan.count(id) != separately.Count[id] ||
+               scan.firstOffset(id) != separately.First[id]) {
       return false;
     }
   }
@@ -117,8 +118,9 @@ int main(int argc, char** argv) {
   }
   const double s = std::chrono::duration<double>(separatelyTime).count();
   const double m = std::chrono::duration<double>(matcherTime).count();
-  std::printf("{\"files\": %zu, \"text_bytes\": %zu, \"separately_seconds\": %.6f, "
-              "\"matcher_seconds\": %.6f, \"ratio\": %.1f}\n",
-              files, textBytes, s, m, m > 0 ? s / m : 0.0);
+  std::printf(
+      "{\"files\": %zu, \"text_bytes\": %zu, \"separately_seconds\": %.6f, "
+      "\"matcher_seconds\": %.6f, \"ratio\": %.1f}\n",
+      files, textBytes, s, m, m > 0 ? s / m : 0.0);
   return 0;
 }

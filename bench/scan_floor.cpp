@@ -2,10 +2,10 @@
 // read, and nothing else. It walks and picks the files as the scan does (library::txtFilesToScan),
 // then per file opens it, takes the size from the open file, reads the whole file up to 700000
 // bytes or else the three pieces of a sample (320000 bytes at 0, 220000 at size / 2 - 120000,
-// 160000 at size - 160000), with the same platform calls as the scan, and closes it. With one thread the
-// files are read one after another into one buffer (the floor of reading them in turn); with T
-// threads, each with its own buffer, every thread takes the next file not yet taken, so that the
-// disk has T reads in flight (the floor of reading them as fast as the disk gives). The walk is
+// 160000 at size - 160000), with the same platform calls as the scan, and closes it. With one
+// thread the files are read one after another into one buffer (the floor of reading them in turn);
+// with T threads, each with its own buffer, every thread takes the next file not yet taken, so that
+// the disk has T reads in flight (the floor of reading them as fast as the disk gives). The walk is
 // timed too. bench/run_benchmark.py divides the scan's time by these.
 //
 //   scan_floor <folder> [runs] [threads]
@@ -95,10 +95,11 @@ int main(int argc, char** argv) {
   const unsigned threads = argc >= 4 ? static_cast<unsigned>(std::atoi(argv[3])) : 1;
   for (int i = 0; i < runs; ++i) {
     const floorRun run = runOnce(argv[1], threads == 0 ? 1 : threads);
-    std::printf("{\"files\": %zu, \"bytes\": %llu, \"threads\": %u, \"seconds\": %.6f, "
-                "\"cpu_seconds\": %.6f}\n",
-                run.Files, static_cast<unsigned long long>(run.Bytes), threads == 0 ? 1 : threads,
-                run.Seconds, run.CpuSeconds);
+    std::printf(
+        "{\"files\": %zu, \"bytes\": %llu, \"threads\": %u, \"seconds\": %.6f, "
+        "\"cpu_seconds\": %.6f}\n",
+        run.Files, static_cast<unsigned long long>(run.Bytes), threads == 0 ? 1 : threads,
+        run.Seconds, run.CpuSeconds);
     std::fflush(stdout);
   }
   return 0;

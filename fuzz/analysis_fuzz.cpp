@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 10> genreLabels = {
-    "悬疑", "古装", "穿书", "科幻", "萌宝", "都市", "情感", "逆袭", "校园", "其他"};
+constexpr std::array<std::string_view, 10> genreLabels = {"悬疑", "古装", "穿书", "科幻", "萌宝",
+                                                          "都市", "情感", "逆袭", "校园", "其他"};
 constexpr std::string_view chainSeparator = " -> ";
 constexpr std::string_view noChain = "正文线索不足";
 
@@ -61,7 +61,8 @@ void checkHits(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t nul = input.find('\0');
-  const std::string_view title = nul == std::string_view::npos ? std::string_view() : input.substr(0, nul);
+  const std::string_view title =
+      nul == std::string_view::npos ? std::string_view() : input.substr(0, nul);
   const std::string_view text = nul == std::string_view::npos ? input : input.substr(nul + 1);
 
   checkHits(text);

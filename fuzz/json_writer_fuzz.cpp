@@ -141,8 +141,7 @@ class Reader {
           appendUtf8(out, codePoint);
           break;
         }
-        default:
-          return std::nullopt;
+        default: return std::nullopt;
       }
     }
     return std::nullopt;  // unterminated

@@ -8,6 +8,7 @@
 // points; a title is valid UTF-8 when its name is, not empty when its name is not, and not longer
 // than the name or 40 code points. The fast paths (readTextSample, decodeSampleText, SampleReader,
 // normalizeText) give exactly what their straightforward references give.
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "fuzz_check.h"
 #include "library/sample_plan.h"
@@ -65,8 +65,8 @@ library::StorySample sampledForm(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  scratchFolder = std::filesystem::temp_directory_path() /
-                  ("text-sample-fuzz-" + std::to_string(getpid()));
+  scratchFolder =
+      std::filesystem::temp_directory_path() / ("text-sample-fuzz-" + std::to_string(getpid()));
   std::filesystem::create_directories(scratchFolder);
   std::atexit(removeScratchFolder);
   return 0;

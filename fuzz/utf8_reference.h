@@ -11,8 +11,12 @@ namespace fuzzing {
 
 // The length of the valid sequence that starts at text[i], or 0 when text[i] starts none.
 inline size_t validSequenceAt(std::string_view text, size_t i) {
-  auto at = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0x100u; };
-  auto in = [](unsigned value, unsigned low, unsigned high) { return value >= low && value <= high; };
+  auto at = [&](size_t k) {
+    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0x100u;
+  };
+  auto in = [](unsigned value, unsigned low, unsigned high) {
+    return value >= low && value <= high;
+  };
   const unsigned lead = at(i);
   if (lead < 0x80) return 1;
   if (in(lead, 0xC2, 0xDF)) return in(at(i + 1), 0x80, 0xBF) ? 2 : 0;
@@ -25,7 +29,8 @@ inline size_t validSequenceAt(std::string_view text, size_t i) {
     return in(at(i + 1), low, high) && in(at(i + 2), 0x80, 0xBF) ? 3 : 0;
   }
   if (in(lead, 0xF0, 0xF4)) {
-    return in(at(i + 1), low, high) && in(at(i + 2), 0x80, 0xBF) && in(at(i + 3), 0x80, 0xBF) ? 4 : 0;
+    return in(at(i + 1), low, high) && in(at(i + 2), 0x80, 0xBF) && in(at(i + 3), 0x80, 0xBF) ? 4
+                                                                                              : 0;
   }
   return 0;
 }

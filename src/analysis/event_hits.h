@@ -13,10 +13,10 @@
 namespace analysis {
 
 struct eventHit {
-  int64_t Position;      // byte offset of the earliest occurrence of any of the event's keywords
-  int64_t Score;         // occurrences of all of the event's keywords in the text; at least 1
+  int64_t Position;       // byte offset of the earliest occurrence of any of the event's keywords
+  int64_t Score;          // occurrences of all of the event's keywords in the text; at least 1
   std::string_view Name;  // the event's name in eventRules (constant storage)
-  std::string Snippet;   // cleanContextSnippet at Position for the keyword found there; not empty
+  std::string Snippet;    // cleanContextSnippet at Position for the keyword found there; not empty
 };
 
 // The hits of `text`, in event-table order; empty when no event keyword occurs. Of keywords that

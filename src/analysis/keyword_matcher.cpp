@@ -296,8 +296,8 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
 void KeywordMatcher::buildByteAutomata(std::span<const std::string_view> patterns,
                                        const std::vector<bool>& inTail) {
   const ClassedPatterns classed = inByteClasses(patterns, byteClass_);
-  bytes_ = buildAutomaton(classed.Symbols, std::vector<bool>(patternCount_, true),
-                          classed.ClassCount);
+  bytes_ =
+      buildAutomaton(classed.Symbols, std::vector<bool>(patternCount_, true), classed.ClassCount);
   if (!allKeywordsInTail_) tailBytes_ = buildAutomaton(classed.Symbols, inTail, classed.ClassCount);
 }
 
@@ -353,13 +353,13 @@ void KeywordMatcher::scanBytes(std::string_view text, KeywordScan& out, ScanEnd 
   // points as decodeCodePoint does.
   std::vector<size_t>& prefixEnds = out.prefixEnds_;
   for (size_t prefix = 0, offset = 0, codePoints = 0; prefix < prefixEnds.size(); ++prefix) {
-    offset += text::byteOffsetOfCodePoint(text.substr(offset),
-                                          prefixCodePoints_[prefix] - codePoints);
+    offset +=
+        text::byteOffsetOfCodePoint(text.substr(offset), prefixCodePoints_[prefix] - codePoints);
     codePoints = prefixCodePoints_[prefix];
     prefixEnds[prefix] = offset;
   }
-  findAndCount(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-               byteClass_.data(), bytes_, tailBytes_, out, end);
+  findAndCount(reinterpret_cast<const unsigned char*>(text.data()), text.size(), byteClass_.data(),
+               bytes_, tailBytes_, out, end);
 }
 
 void KeywordMatcher::scanCodeUnits(const text::CodeUnitText& text, KeywordScan& out,
@@ -371,8 +371,7 @@ void KeywordMatcher::scanCodeUnits(const text::CodeUnitText& text, KeywordScan& 
   for (size_t prefix = 0; prefix < prefixEnds.size(); ++prefix) {
     prefixEnds[prefix] = std::min(prefixCodePoints_[prefix], units.size());
   }
-  findAndCount(units.data(), units.size(), unitClass_.data(), codeUnits_, tailCodeUnits_, out,
-               end);
+  findAndCount(units.data(), units.size(), unitClass_.data(), codeUnits_, tailCodeUnits_, out, end);
   out.firstOffsetsInBytes(text);
 }
 
@@ -421,10 +420,10 @@ namespace {
 
 // One automaton pass over a stretch of text (see findEnds).
 struct AutomatonPass {
-  size_t Position;    // the next symbol to read
-  size_t Stop;        // where the pass ends
-  uint32_t Row;       // the row of the current state
-  uint64_t* Write;    // where the next end goes
+  size_t Position;  // the next symbol to read
+  size_t Stop;      // where the pass ends
+  uint32_t Row;     // the row of the current state
+  uint64_t* Write;  // where the next end goes
 };
 
 // A pass alone over `steps` symbols. At a state that ends patterns it writes the end: (the
@@ -436,7 +435,8 @@ void stepAlone(const Symbol* symbols, AutomatonPass& pass, size_t steps, const u
   uint64_t* write = pass.Write;
   for (size_t i = pass.Position; i < pass.Position + steps; ++i) {
     row = next[row + classOf[symbols[i]]];
-    if (row >= firstOutputRow) [[unlikely]] *write++ = static_cast<uint64_t>(i + 1) << 24 | row;
+    if (row >= firstOutputRow) [[unlikely]]
+      *write++ = static_cast<uint64_t>(i + 1) << 24 | row;
   }
   pass.Row = static_cast<uint32_t>(row);
   pass.Position += steps;
@@ -513,7 +513,8 @@ void KeywordMatcher::findEnds(const Symbol* symbols, size_t size, const Class* c
   if (count == passes) {
     static_assert(passes == 8, "stepEight steps eight passes");
     size_t together = SIZE_MAX;
-    for (size_t k = 0; k < passes; ++k) together = std::min(together, pass[k].Stop - pass[k].Position);
+    for (size_t k = 0; k < passes; ++k)
+      together = std::min(together, pass[k].Stop - pass[k].Position);
     stepEight(symbols, pass, stretch, together, next, classOf, automaton.FirstOutputRow);
   }
   for (size_t k = 0; k < count; ++k) {  // each pass to its end
@@ -547,8 +548,8 @@ void KeywordMatcher::countEnds(const Automaton& automaton, size_t base, KeywordS
       if ((end >> 24) <= out.reportFrom_[k]) continue;  // the pass before has it
       const size_t matchEnd = base + static_cast<size_t>(end >> 24);
       // (row - firstOutputRow) / ClassCount, by a multiplication: exact for rows below 2^24.
-      const uint32_t output = static_cast<uint32_t>(
-          (((end & 0xFFFFFF) - firstOutputRow) * automaton.RowDivider) >> 32);
+      const uint32_t output =
+          static_cast<uint32_t>((((end & 0xFFFFFF) - firstOutputRow) * automaton.RowDivider) >> 32);
       closePrefixesBefore(matchEnd);
       for (uint32_t k = automaton.OutputBegin[output]; k < automaton.OutputBegin[output + 1]; ++k) {
         const uint16_t pattern = automaton.Outputs[k];

@@ -5,8 +5,8 @@
 // last one counted (so "奶奶" occurs once in 奶奶奶), and different keywords are counted
 // independently (one 生物计算机 is also one 计算机). Keywords match their exact bytes.
 //
-// The prefixes are given in code points as text::decodeCodePoint divides a text (each byte that is not
-// part of a valid sequence is one code point) and an occurrence is within a prefix when it ends
+// The prefixes are given in code points as text::decodeCodePoint divides a text (each byte that is
+// not part of a valid sequence is one code point) and an occurrence is within a prefix when it ends
 // within the prefix's bytes. For keywords that are valid UTF-8, as all table keywords are, that is
 // the count in text::firstRunes(text, n).
 //
@@ -73,11 +73,11 @@ class KeywordMatcher {
     // step is then one addition and one look-up.
     std::vector<uint32_t> Next;
     uint32_t FirstOutputRow = 0;
-    std::vector<uint32_t> OutputBegin;   // [output state number] -> first index in Outputs
-    std::vector<uint16_t> Outputs;       // the patterns that end at each output state
-    std::vector<size_t> PatternLength;   // symbols of each pattern
-    size_t Longest = 0;                  // symbols of the longest pattern it finds
-    uint64_t RowDivider = 0;             // divides a row by ClassCount as a multiplication
+    std::vector<uint32_t> OutputBegin;  // [output state number] -> first index in Outputs
+    std::vector<uint16_t> Outputs;      // the patterns that end at each output state
+    std::vector<size_t> PatternLength;  // symbols of each pattern
+    size_t Longest = 0;                 // symbols of the longest pattern it finds
+    uint64_t RowDivider = 0;            // divides a row by ClassCount as a multiplication
   };
   // `patterns`: sequences of classes from 1 to classCount - 1, of which the automaton finds those
   // that `wanted` marks; the others keep their numbers and are never found.
@@ -113,8 +113,8 @@ class KeywordMatcher {
 
   // Constant after construction.
   std::vector<size_t> prefixCodePoints_;
-  std::vector<uint16_t> patternOf_;      // keyword id -> pattern
-  size_t patternCount_ = 0;             // distinct keywords
+  std::vector<uint16_t> patternOf_;  // keyword id -> pattern
+  size_t patternCount_ = 0;          // distinct keywords
   bool allKeywordsInTail_ = true;
   std::array<uint8_t, 256> byteClass_{};
   Automaton bytes_, tailBytes_;  // tailBytes_: of the tail keywords alone, unless all are
@@ -160,7 +160,7 @@ class KeywordScan {
   std::array<size_t, KeywordMatcher::passes> reportFrom_{};  // ends at earlier symbols are skipped
   std::vector<size_t> prefixEnds_;  // where each prefix ends, in the symbols the scan reads
   size_t prefixesCounted_ = 0;      // prefixes whose counts are final
-  text::CodeUnitText converted_;  // a text the scan converted itself
+  text::CodeUnitText converted_;    // a text the scan converted itself
   std::vector<std::pair<size_t, size_t>> firstFound_;  // (first offset, pattern), to sort
 };
 

@@ -62,8 +62,8 @@ extern const std::array<eventRule, 26> eventRules;
 // Every keyword of the three tables in one list: those of genreRules, then of scenarioRules, then
 // of eventRules, each table row by row in keyword order. The table matcher (keyword_matcher.h) is
 // built on this list, and a keyword's index in it is its id there; a keyword that stands in several
-// rows ("直播", "悔婚", ...) has one id per row. A reader walks a table's rows and keywords in order,
-// counting up from the table's base.
+// rows ("直播", "悔婚", ...) has one id per row. A reader walks a table's rows and keywords in
+// order, counting up from the table's base.
 inline constexpr size_t genreKeywordBase = 0;
 inline constexpr size_t scenarioKeywordBase = genreKeywordBase + genreKeywordCount;
 inline constexpr size_t eventKeywordBase = scenarioKeywordBase + scenarioKeywordCount;

@@ -24,8 +24,8 @@ constexpr size_t maxSnippetCodePoints = 48;
 constexpr size_t codePointsBeforeKeyword = 18;  // kept before the keyword when narrowing
 
 constexpr std::string_view snippetTrimSet[] = {
-    "，", "。", "！", "？", "、", "；", "：", "…", ",", ".", "!", "?", ":", ";", "\"", "'",
-    "“", "”", "‘", "’",
+    "，", "。", "！", "？", "、", "；", "：", "…", ",", ".",
+    "!",  "?",  ":",  ";",  "\"", "'",  "“",  "”", "‘", "’",
 };
 
 // Anything shaped like a sample marker (text/sample_markers.h): its opening, the shortest run
@@ -108,7 +108,8 @@ std::string cleanContextSnippet(std::string_view text, size_t position, std::str
   const size_t keywordEnd = position + keyword.size();
   size_t end = startOfFirstTerminator(text, keywordEnd);
   if (end == std::string_view::npos) {
-    end = keywordEnd + text::byteOffsetOfCodePoint(text.substr(keywordEnd), codePointsAfterWithoutEnd);
+    end = keywordEnd +
+          text::byteOffsetOfCodePoint(text.substr(keywordEnd), codePointsAfterWithoutEnd);
   }
 
   std::string window(text.substr(start, end - start));

@@ -11,7 +11,8 @@
 namespace analysis {
 
 // The sentence terminators, in this order. A snippet never holds one.
-inline constexpr std::array<std::string_view, 6> sentenceEnds = {"。", "！", "？", "；", "\n", "\r"};
+inline constexpr std::array<std::string_view, 6> sentenceEnds = {"。", "！", "？",
+                                                                 "；", "\n", "\r"};
 
 // The snippet for the occurrence of `keyword` at byte `position` of `text`; the keyword's bytes
 // stand there. Never empty: a snippet that cleaning empties is the keyword itself.

@@ -52,7 +52,8 @@ std::string compressChainNode(std::string_view /*eventName*/, std::string_view s
   }
   const std::string untitled = deleteAll(node, title);
   node = trimChars(untitled, nodeTrimSet);
-  if (text::countCodePoints(node) > maxNodeCodePoints) return text::firstRunes(node, maxNodeCodePoints);
+  if (text::countCodePoints(node) > maxNodeCodePoints)
+    return text::firstRunes(node, maxNodeCodePoints);
   return std::string(node);
 }
 

@@ -118,8 +118,8 @@ core::Status SampleBytes::readPieces(const std::string& path, bool headOnly) {
   }
 
   if (core::Status opened = openOnce(); !opened) return opened;
-  bytesRead_ = file_->readAt(plan.Pieces[0].Offset, bytes + plan.Pieces[0].At,
-                             plan.Pieces[0].Length);
+  bytesRead_ =
+      file_->readAt(plan.Pieces[0].Offset, bytes + plan.Pieces[0].At, plan.Pieces[0].Length);
   const std::string_view head(bytes, bytesRead_);
   pieces_[0] = head.substr(byteOrderMarkLength(head));
   if (!headOnly) readRest();

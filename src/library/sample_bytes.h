@@ -73,7 +73,7 @@ class SampleBytes {
   // Left uninitialised: the reads fill what the pieces show.
   std::unique_ptr<char[]> buffer_;
   std::optional<platform::ReadOnlyFile> file_;  // open only between readHead and readRest
-  std::size_t bytesRead_ = 0;  // of a sampled file before readRest, the head's
+  std::size_t bytesRead_ = 0;                   // of a sampled file before readRest, the head's
   std::int64_t size_ = 0;
   core::Status status_;
   std::size_t count_ = 1;

@@ -137,7 +137,7 @@ bool SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
   // decoded_ keeps the start of the text until it holds the title's code points; after that each
   // part is decoded after that start, over the part before, since the normaliser has copied it.
   // So the buffer stays near the size of one part however much whitespace the normaliser drops.
-  std::size_t keptSize = 0;      // bytes at the start of decoded_ that are kept
+  std::size_t keptSize = 0;  // bytes at the start of decoded_ that are kept
   std::size_t keptCodePoints = 0;
   bool titleKept = false;
   auto decodeInto = [&](std::size_t room, auto&& write) {
@@ -172,10 +172,10 @@ bool SampleReader::decodeGb18030(std::span<const std::string_view> pieces) {
     while (position < piece.size() && !normalizer.full()) {
       // Two bytes a code point, as Chinese text takes; more parts follow where it takes fewer.
       const std::size_t wanted = 2 * (normalizedTextLimit - normalizer.codePoints());
-      const std::size_t until = std::min(piece.size(), position + std::max(wanted, smallestDecodedPart));
-      decodeInto(gb18030PartRoom(position, until), [&](char* out) {
-        return decodeGb18030Part(piece, position, until, out);
-      });
+      const std::size_t until =
+          std::min(piece.size(), position + std::max(wanted, smallestDecodedPart));
+      decodeInto(gb18030PartRoom(position, until),
+                 [&](char* out) { return decodeGb18030Part(piece, position, until, out); });
     }
   }
   keepNormalized(normalizer);

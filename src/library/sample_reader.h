@@ -72,7 +72,7 @@ class SampleReader {
   // Returns whether the normalised text is full, its normalizedTextLimit code points reached.
   bool decodeGb18030(std::span<const std::string_view> pieces);
 
-  SampleBytes bytes_;       // for read(path); its buffer is allocated by its first read
+  SampleBytes bytes_;  // for read(path); its buffer is allocated by its first read
 
   std::string decoded_;     // a GB18030 sample, decoded as far as the analysis reads
   std::string title_;       // the title text, when it spans pieces

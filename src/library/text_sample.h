@@ -15,9 +15,9 @@
 namespace library {
 
 // The decoded sample of the file at path: one open (the size taken from the open file), one read
-// or three positioned reads (sample_bytes.h). Failure: the platform's, unchanged, reading "stat <path>: <reason>",
-// "open ..." or "read ..." (errors inside the pieces of a sampled file are not reported). Holds
-// no state between calls; safe to call from several threads at once.
+// or three positioned reads (sample_bytes.h). Failure: the platform's, unchanged, reading "stat
+// <path>: <reason>", "open ..." or "read ..." (errors inside the pieces of a sampled file are not
+// reported). Holds no state between calls; safe to call from several threads at once.
 core::Expected<std::string> readTextSample(const std::string& path);
 
 // The text of a sample given as its pieces, as SampleBytes::pieces gives them: one (a whole

@@ -19,7 +19,8 @@ extern const std::span<const char* const> certificateBundleCandidates;
 
 // The first candidate for which isBundle holds, or nullopt.
 std::optional<std::string> firstCertificateBundle(
-    std::span<const char* const> candidates, const std::function<bool(const std::string&)>& isBundle);
+    std::span<const char* const> candidates,
+    const std::function<bool(const std::string&)>& isBundle);
 
 // True when path names, through any links, a readable non-empty regular file (POSIX only).
 bool isUsableCertificateBundle(const std::string& path);

@@ -18,16 +18,14 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 bool sameName(std::string_view a, std::string_view b, NameCase names) {
   if (names == NameCase::exact) return a == b;
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return upper(x) == upper(y); });
 }
 
 bool nameBefore(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) {
-                                        return static_cast<unsigned char>(upper(x)) <
-                                               static_cast<unsigned char>(upper(y));
-                                      });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(upper(x)) < static_cast<unsigned char>(upper(y));
+  });
 }
 
 }  // namespace
@@ -38,9 +36,9 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& entries
   std::vector<std::string> result;
   result.reserve(entries.size() + variables.size());
   for (const std::string& entry : entries) {
-    const bool replaced = std::any_of(variables.begin(), variables.end(), [&](const auto& variable) {
-      return sameName(nameOf(entry), variable.Name, names);
-    });
+    const bool replaced = std::any_of(
+        variables.begin(), variables.end(),
+        [&](const auto& variable) { return sameName(nameOf(entry), variable.Name, names); });
     if (!replaced) result.push_back(entry);
   }
   for (const EnvironmentVariable& variable : variables) {

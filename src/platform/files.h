@@ -103,7 +103,8 @@ class OutputFile {
   OutputFile(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
 
   std::string path_;
-  std::intptr_t handle_ = -1;  // a file descriptor on POSIX, a HANDLE value on Windows; -1 once closed
+  // A file descriptor on POSIX, a HANDLE value on Windows; -1 once closed.
+  std::intptr_t handle_ = -1;
 };
 
 // Writes `text` to `path` (created or truncated with `mode`) and closes it.
@@ -135,7 +136,8 @@ std::string systemTemporaryFolder();
 // Creates a new folder in `parent` whose name is `prefix` followed by a random part, and
 // returns its path. On POSIX it is private to the user (mode 0700). Fails with
 // "mkdir <parent>/<prefix>...: <reason>" when it cannot be created.
-core::Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix);
+core::Expected<std::string> createTemporaryFolder(const std::string& parent,
+                                                  const std::string& prefix);
 
 // The current working folder, or nullopt when it cannot be read; the system's last error
 // (errno / GetLastError) then tells why (see lastSystemFailure).

@@ -65,7 +65,7 @@ std::size_t ReadOnlyFile::sizeHint() {
 }
 
 core::Expected<std::size_t> ReadOnlyFile::readOnce(const std::string& path, char* buffer,
-                                             std::size_t length) {
+                                                   std::size_t length) {
   for (;;) {
     const ssize_t n = ::read(descriptor(handle_), buffer, length);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -153,7 +153,8 @@ std::string systemTemporaryFolder() {
   return folder.empty() ? std::string("/tmp") : folder;
 }
 
-core::Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
+core::Expected<std::string> createTemporaryFolder(const std::string& parent,
+                                                  const std::string& prefix) {
   const std::string pattern = joinPathName(parent, prefix) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

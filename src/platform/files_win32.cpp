@@ -76,7 +76,7 @@ std::size_t ReadOnlyFile::sizeHint() {
 }
 
 core::Expected<std::size_t> ReadOnlyFile::readOnce(const std::string& path, char* buffer,
-                                             std::size_t length) {
+                                                   std::size_t length) {
   DWORD obtained = 0;
   if (!::ReadFile(native(handle_), buffer, readLength(length), &obtained, nullptr)) {
     const DWORD error = ::GetLastError();
@@ -220,9 +220,9 @@ core::Status removeFolderTree(const std::string& path) {
     pending.back().Listed = true;
     const std::string folder = pending.back().Path;
     WIN32_FIND_DATAW entry;
-    const HANDLE listing = ::FindFirstFileExW(widePath(joinPathName(folder, "*")).c_str(),
-                                              FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                              nullptr, 0);
+    const HANDLE listing =
+        ::FindFirstFileExW(widePath(joinPathName(folder, "*")).c_str(), FindExInfoBasic, &entry,
+                           FindExSearchNameMatch, nullptr, 0);
     if (listing == INVALID_HANDLE_VALUE) continue;
     do {
       const std::wstring_view name = entry.cFileName;
@@ -273,7 +273,8 @@ std::string systemTemporaryFolder() {
   return narrow(folder);
 }
 
-core::Expected<std::string> createTemporaryFolder(const std::string& parent, const std::string& prefix) {
+core::Expected<std::string> createTemporaryFolder(const std::string& parent,
+                                                  const std::string& prefix) {
   const std::string base = joinPathName(parent, prefix);
   std::random_device seed;  // the system's random source, so that names are not guessable
   std::mt19937 random(seed());

@@ -30,8 +30,8 @@ core::Expected<std::string> absoluteCleanPath(const std::string& path) {
   const std::wstring wide = path.empty() ? std::wstring(L".") : widen(path);
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
-                                            full.data(), nullptr);
+    const DWORD length =
+        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length == 0) return lastSystemFailure("abs", path);
     if (length < full.size()) {
       full.resize(length);

@@ -103,7 +103,7 @@ double processorSeconds() {
 std::string commandInterpreter() { return "/bin/sh"; }
 
 core::Status startDetachedProcess(const std::vector<std::string>& command,
-                            const std::vector<EnvironmentVariable>& environment) {
+                                  const std::vector<EnvironmentVariable>& environment) {
   if (command.empty()) return systemFailure("start", "", EINVAL);
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));

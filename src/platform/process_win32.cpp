@@ -1,7 +1,7 @@
 #include "platform/process.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -35,8 +35,8 @@ std::string environmentValue(const std::string& name) {
   std::wstring value(256, L'\0');
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
-    const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), value.data(),
-                                                   static_cast<DWORD>(value.size()));
+    const DWORD length =
+        ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (length == 0) return std::string();  // unset, empty, or unreadable
     if (length < value.size()) {
       value.resize(length);
@@ -51,18 +51,21 @@ unsigned long currentProcessId() { return ::GetCurrentProcessId(); }
 core::Expected<std::string> programFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return lastSystemFailure("GetModuleFileName", "");
     if (length < buffer.size()) {
       buffer.resize(length);
       break;
     }
-    if (buffer.size() > 32768) return systemFailure("GetModuleFileName", "", ERROR_INSUFFICIENT_BUFFER);
+    if (buffer.size() > 32768)
+      return systemFailure("GetModuleFileName", "", ERROR_INSUFFICIENT_BUFFER);
     buffer.resize(buffer.size() * 2);
   }
   std::string path = narrow(buffer);
   const size_t separator = path.find_last_of("\\/");
-  if (separator == std::string::npos) return systemFailure("GetModuleFileName", path, ERROR_BAD_PATHNAME);
+  if (separator == std::string::npos)
+    return systemFailure("GetModuleFileName", path, ERROR_BAD_PATHNAME);
   // "C:\plugin.exe" lies in "C:\", which keeps its separator.
   return path.substr(0, separator == 2 && path[1] == ':' ? 3 : separator);
 }
@@ -171,7 +174,7 @@ std::wstring environmentBlock(const std::vector<EnvironmentVariable>& environmen
 }  // namespace
 
 core::Status startDetachedProcess(const std::vector<std::string>& command,
-                            const std::vector<EnvironmentVariable>& environment) {
+                                  const std::vector<EnvironmentVariable>& environment) {
   if (command.empty()) return systemFailure("start", "", ERROR_INVALID_PARAMETER);
   const std::wstring program = widePath(command[0]);
   std::wstring line = widen(windowsCommandLine(command));  // CreateProcessW may write into it
@@ -211,9 +214,10 @@ core::Status startDetachedProcess(const std::vector<std::string>& command,
 
   // No window for the interpreter itself: what it starts opens its own.
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
-                        block.data(), nullptr, &startup.StartupInfo, &process)) {
+  if (!::CreateProcessW(
+          program.c_str(), line.data(), nullptr, nullptr, TRUE,
+          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+          block.data(), nullptr, &startup.StartupInfo, &process)) {
     return lastSystemFailure("start", command[0]);
   }
   // Not waited for: it is meant to outlive the service, whose exit follows shortly.

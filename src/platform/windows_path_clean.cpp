@@ -44,8 +44,7 @@ std::string cleanWindowsPath(std::string_view path) {
 
   // Leading ".." elements of a relative path stay as they are; at a root or a share they go.
   const std::vector<std::string_view> elements = text::cleanSegments(
-      rest, "/\\",
-      rooted || unc ? text::UnmatchedDotDot::dropped : text::UnmatchedDotDot::kept);
+      rest, "/\\", rooted || unc ? text::UnmatchedDotDot::dropped : text::UnmatchedDotDot::kept);
 
   if (rooted || (unc && !elements.empty())) out += '\\';
   out = text::joinSegments(std::move(out), elements, '\\');

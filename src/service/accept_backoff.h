@@ -17,8 +17,8 @@ class AcceptBackoff {
   static constexpr Clock::duration logInterval = std::chrono::minutes(1);
 
   struct Step {
-    Clock::duration Wait;      // how long to wait before the next accept
-    bool Log = false;          // whether to write a line about this failure
+    Clock::duration Wait;        // how long to wait before the next accept
+    bool Log = false;            // whether to write a line about this failure
     unsigned long Unlogged = 0;  // failures since the last line that were not written
   };
 

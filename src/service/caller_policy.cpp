@@ -22,7 +22,8 @@ OriginPolicy originPolicyFrom(std::string_view setting) {
   const std::string_view trimmed = text::trimUnicodeWhiteSpace(setting);
   if (trimmed.empty() || trimmed == "*") return policy;
   policy.AnyOrigin = false;
-  for (std::string_view entry : text::settingListEntries(trimmed)) policy.Origins.emplace_back(entry);
+  for (std::string_view entry : text::settingListEntries(trimmed))
+    policy.Origins.emplace_back(entry);
   return policy;
 }
 
@@ -44,8 +45,8 @@ std::string_view allowedOriginsSetting(std::string_view environmentValue,
 
 CallerPolicy CallerPolicy::fromSettings(std::uint16_t port) {
   const std::string environment = platform::environmentValue("LOCAL_PLUGIN_ALLOWED_ORIGINS");
-  return CallerPolicy(port, originPolicyFrom(allowedOriginsSetting(
-                                           environment, MORVANE_DEFAULT_ALLOWED_ORIGINS)));
+  return CallerPolicy(
+      port, originPolicyFrom(allowedOriginsSetting(environment, MORVANE_DEFAULT_ALLOWED_ORIGINS)));
 }
 
 std::optional<Response> CallerPolicy::refuseHost(const Request& request) const {

@@ -66,7 +66,8 @@ Response forbidden(std::string message);
 class CallerPolicy {
  public:
   // `port` is the port actually listened on (the system's choice when 0 was asked for).
-  CallerPolicy(std::uint16_t port, OriginPolicy origins) : port_(port), origins_(std::move(origins)) {}
+  CallerPolicy(std::uint16_t port, OriginPolicy origins)
+      : port_(port), origins_(std::move(origins)) {}
 
   // The policy of this process: LOCAL_PLUGIN_ALLOWED_ORIGINS, or the origins the build names
   // when that is unset or blank.

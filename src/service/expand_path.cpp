@@ -9,7 +9,8 @@ core::Expected<std::string> expandPath(const std::string& text) {
   // Paths copied from Explorer or a shell come wrapped in quotes of either kind.
   size_t begin = text.find_first_not_of("\"'");
   size_t end = text.find_last_not_of("\"'");
-  std::string path = begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+  std::string path =
+      begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
 
   if (path.starts_with("~")) {
     const std::string home = platform::environmentValue(platform::homeVariable);

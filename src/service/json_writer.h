@@ -17,8 +17,8 @@ namespace service::json {
 
 class Value;
 using Array = std::vector<Value>;
-using Object = std::map<std::string, Value>;                   // keys written in byte order
-using Record = std::vector<std::pair<std::string, Value>>;     // fields written as listed
+using Object = std::map<std::string, Value>;                // keys written in byte order
+using Record = std::vector<std::pair<std::string, Value>>;  // fields written as listed
 
 class Value {
  public:

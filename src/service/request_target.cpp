@@ -1,6 +1,5 @@
 #include "service/request_target.h"
 
-
 #include "text/ascii.h"
 #include "text/path_segments.h"
 
@@ -41,8 +40,8 @@ bool percentDecode(std::string_view text, PlusSign plus, std::string& out) {
 
 std::string cleanUrlPath(std::string_view path) {
   // A URL path is always rooted: a ".." at the top stays there.
-  std::string clean = text::joinSegments(
-      "/", text::cleanSegments(path, "/", text::UnmatchedDotDot::dropped), '/');
+  std::string clean =
+      text::joinSegments("/", text::cleanSegments(path, "/", text::UnmatchedDotDot::dropped), '/');
   if (!path.empty() && path.back() == '/' && clean != "/") clean.push_back('/');
   return clean;
 }
@@ -55,9 +54,10 @@ std::string escapeUrlPath(std::string_view path) {
   std::string out;
   for (char c : path) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                            (byte >= '0' && byte <= '9') ||
-                            std::string_view("-._~/!$&'()*+,;=:@").find(c) != std::string_view::npos;
+    const bool unreserved =
+        (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') ||
+        std::string_view("-._~/!$&'()*+,;=:@").find(c) != std::string_view::npos;
     if (unreserved) {
       out.push_back(c);
     } else {

@@ -53,8 +53,8 @@ Outcome ScanHandler::operator()(const Request& request) {
   items.reserve(rows->size());
   for (library::novelRow& row : *rows) items.push_back(rowValue(row));
   const int64_t count = static_cast<int64_t>(items.size());
-  return writeJSON(200,
-                   json::Object{{"count", count}, {"folder", *folder}, {"items", std::move(items)}});
+  return writeJSON(
+      200, json::Object{{"count", count}, {"folder", *folder}, {"items", std::move(items)}});
 }
 
 }  // namespace service

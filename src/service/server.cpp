@@ -71,9 +71,9 @@ class RunningRequest {
   beast::error_code ignored;
   acceptor.close(ignored);  // new callers are refused by the system from now on
   // A test build takes a shorter drain, in seconds, from MORVANE_TEST_DRAIN_SECONDS.
-  const auto deadline = std::chrono::steady_clock::now() +
-                        update::timeLimitOrTestValue("MORVANE_TEST_DRAIN_SECONDS",
-                                                     processEndDrainLimit);
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      update::timeLimitOrTestValue("MORVANE_TEST_DRAIN_SECONDS", processEndDrainLimit);
   while (drain.RequestsRunning.load() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -185,8 +185,9 @@ bool callerHasGone(tcp::socket& socket, beast::flat_buffer& buffer) {
   return false;
 }
 
-void serveConnection(tcp::socket socket, const RequestHandler& answer, const ConnectionLimits& limits,
-                     DrainState& drain, std::string& currentRequest) {
+void serveConnection(tcp::socket socket, const RequestHandler& answer,
+                     const ConnectionLimits& limits, DrainState& drain,
+                     std::string& currentRequest) {
   const auto accepted = DeadlineStream::Clock::now();
   const auto handle = static_cast<platform::SocketHandle>(socket.native_handle());
   beast::error_code error;
@@ -201,8 +202,7 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, const Con
     // Between keep-alive requests a caller may stay quiet for a while; once a request has begun
     // (or the connection is new) its head must arrive in full within its time limit.
     if (!first && buffer.size() == 0 &&
-        platform::waitUntilReadable(handle, limits.Idle) !=
-            platform::SocketReadiness::readable) {
+        platform::waitUntilReadable(handle, limits.Idle) != platform::SocketReadiness::readable) {
       break;
     }
     stream.expireAt((first ? accepted : DeadlineStream::Clock::now()) + limits.HeadTime);
@@ -217,8 +217,7 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer, const Con
       break;
     }
     if (!error && !parser.is_done()) {
-      stream.expireWhenStalledFor(limits.BodyStall,
-                                  DeadlineStream::Clock::now() + limits.BodyTime);
+      stream.expireWhenStalledFor(limits.BodyStall, DeadlineStream::Clock::now() + limits.BodyTime);
       http::read(stream, buffer, parser, error);
     }
     if (isClosedByPeer(error)) break;
@@ -321,8 +320,9 @@ std::string serve(const std::string& host, const std::string& port, const Reques
     const AcceptBackoff::Step step = backoff.failed(AcceptBackoff::Clock::now());
     if (step.Log) {
       logLine(what + "; retrying" +
-              (step.Unlogged > 0 ? " (" + std::to_string(step.Unlogged) + " more since the last line)"
-                                 : std::string()));
+              (step.Unlogged > 0
+                   ? " (" + std::to_string(step.Unlogged) + " more since the last line)"
+                   : std::string()));
     }
     std::this_thread::sleep_for(step.Wait);
   };
@@ -331,7 +331,8 @@ std::string serve(const std::string& host, const std::string& port, const Reques
     if (drain->Draining.load()) drainThenExit(acceptor, *drain);
     // Accepting only once a caller waits, so that a drain is noticed while nobody calls. The
     // listener does not block: a caller gone between the wait and the accept is no reason to.
-    const platform::SocketReadiness readiness = platform::waitUntilReadable(listener, drainCheckInterval);
+    const platform::SocketReadiness readiness =
+        platform::waitUntilReadable(listener, drainCheckInterval);
     if (readiness == platform::SocketReadiness::timedOut) continue;
     tcp::socket socket{context};
     acceptor.accept(socket, error);

@@ -4,7 +4,8 @@
 
 namespace service {
 
-std::string choosePort(const std::vector<std::string>& arguments, const std::string& environmentPort) {
+std::string choosePort(const std::vector<std::string>& arguments,
+                       const std::string& environmentPort) {
   std::string port = defaultPort;
   if (!arguments.empty()) {
     std::string_view trimmed = text::trimUnicodeWhiteSpace(arguments.front());

@@ -13,7 +13,8 @@ inline constexpr const char* listenHostPrefix = "127.0.0.1:";
 // The port text: the first argument trimmed when it is not blank; else, only when there are no
 // arguments at all, the environment value unchanged when it is not empty; else "8766". The port
 // stays text: an invalid one makes the listener fail.
-std::string choosePort(const std::vector<std::string>& arguments, const std::string& environmentPort);
+std::string choosePort(const std::vector<std::string>& arguments,
+                       const std::string& environmentPort);
 
 // The three banner lines, each ending with a line feed.
 std::string startupBanner(const std::string& listenAddress, const char* operatingSystem,

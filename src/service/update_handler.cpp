@@ -77,8 +77,7 @@ Outcome UpdateHandler::operator()(const Request& request) {
   turn.handedOver();
   // The restart script waits for this process to end: it ends once the answer is written and
   // the requests still running have finished.
-  return Outcome::answerThenEndProcess(
-      writeJSON(200, successBody(std::move(*handedOver), true)));
+  return Outcome::answerThenEndProcess(writeJSON(200, successBody(std::move(*handedOver), true)));
 }
 
 }  // namespace service

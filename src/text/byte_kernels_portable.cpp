@@ -18,13 +18,13 @@ namespace {
 enum DfaState : unsigned {
   accept = 0,
   error = 6,
-  oneMore = 12,        // needs one continuation byte 80-BF
-  twoMore = 18,        // needs two
-  threeMore = 24,      // needs three
-  afterE0 = 30,        // needs A0-BF, then one more
-  afterED = 36,        // needs 80-9F, then one more
-  afterF0 = 42,        // needs 90-BF, then two more
-  afterF4 = 48,        // needs 80-8F, then two more
+  oneMore = 12,    // needs one continuation byte 80-BF
+  twoMore = 18,    // needs two
+  threeMore = 24,  // needs three
+  afterE0 = 30,    // needs A0-BF, then one more
+  afterED = 36,    // needs 80-9F, then one more
+  afterF0 = 42,    // needs 90-BF, then two more
+  afterF4 = 48,    // needs 80-8F, then two more
 };
 
 // The state that follows `state` on `byte`.

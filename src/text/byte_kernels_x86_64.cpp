@@ -81,6 +81,8 @@ struct Table16 {
   }
 };
 
+// The tables stand a row to the nibble values their comments name: the formatter leaves them.
+// clang-format off
 // By the high nibble of the first byte of a pair.
 constexpr Table16 byte1HighTable({
     tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong,  // 0_______
@@ -117,10 +119,11 @@ constexpr Table16 byte2HighTable({
     tooLong | overlong2 | twoContinuations | surrogate | tooLarge,
     tooShort, tooShort, tooShort, tooShort,                                          // 11______
 });
+// clang-format on
 
 __attribute__((target("avx2"))) inline __m256i lookup(const Table16& table, __m256i nibbles) {
-  return _mm256_shuffle_epi8(
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(table.Entries)), nibbles);
+  return _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(table.Entries)),
+                             nibbles);
 }
 
 __attribute__((target("avx2"))) inline __m256i highNibbles(__m256i bytes) {
@@ -204,6 +207,7 @@ struct ThreeByteBlock {
 };
 
 __attribute__((target("avx2"))) inline ThreeByteBlock threeByteUnits(const unsigned char* bytes) {
+  // clang-format off
   const __m256i threeByteMask = _mm256_setr_epi8(
       -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0,
       -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0);
@@ -216,6 +220,7 @@ __attribute__((target("avx2"))) inline ThreeByteBlock threeByteUnits(const unsig
   const __m256i leads = _mm256_setr_epi8(
       0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1,
       0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
+  // clang-format on
   const __m256i lowSixBits = _mm256_set1_epi8(0x3F);
   const __m256i weights = _mm256_set1_epi16(0x4001);  // low byte 1, high byte 64
   const __m256i block = _mm256_inserti128_si256(
@@ -246,8 +251,8 @@ __attribute__((target("avx2"))) inline void storeAsciiUnits(char16_t* out, __m25
 // written at out[units], and i and units advanced past those before the first code point of
 // other than three bytes, which is left for the caller. True when the block was ten of them.
 __attribute__((target("avx2"))) inline bool takeThreeByteSequences(const unsigned char* bytes,
-                                                                  std::size_t& i, char16_t* out,
-                                                                  std::size_t& units) {
+                                                                   std::size_t& i, char16_t* out,
+                                                                   std::size_t& units) {
   const ThreeByteBlock three = threeByteUnits(bytes + i);
   storeTenUnits(out + units, three.Units);
   if (three.Formed == 0xFFFFFFFF) {
@@ -262,8 +267,7 @@ __attribute__((target("avx2"))) inline bool takeThreeByteSequences(const unsigne
   return false;
 }
 
-__attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view text,
-                                                            char16_t* out) {
+__attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view text, char16_t* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0, units = 0;
@@ -282,8 +286,7 @@ __attribute__((target("avx2"))) std::size_t toCodeUnitsAvx2(std::string_view tex
 }
 
 __attribute__((target("avx2"))) PlainCopy copyPlainStretchAvx2(std::string_view text, char* out,
-                                                               char16_t* units,
-                                                               std::size_t room) {
+                                                               char16_t* units, std::size_t room) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   const __m256i spaceOrBelow = _mm256_set1_epi8(0x20);
@@ -294,8 +297,8 @@ __attribute__((target("avx2"))) PlainCopy copyPlainStretchAvx2(std::string_view 
       if (codePoints + 32 > room) break;
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), block);
       storeAsciiUnits(units + codePoints, block);
-      const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-          _mm256_cmpeq_epi8(_mm256_min_epu8(block, spaceOrBelow), block)));
+      const auto low = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(block, spaceOrBelow), block)));
       const std::size_t plain = low == 0 ? 32 : static_cast<std::size_t>(__builtin_ctz(low));
       i += plain;
       codePoints += plain;

@@ -33,7 +33,8 @@ class CodeUnitText {
   std::u16string_view units() const { return {units_.get(), count_}; }
 
   // The bytes of the code points [from, to), which is the byte offset of code point `to` counted
-  // from that of `from`: 1 to 4 a unit, as UTF-8 encodes its code point. from <= to <= units().size().
+  // from that of `from`: 1 to 4 a unit, as UTF-8 encodes its code point. from <= to <=
+  // units().size().
   std::size_t bytesOf(std::size_t from, std::size_t to) const;
 
  private:

@@ -10,7 +10,8 @@ std::vector<std::string_view> settingListEntries(std::string_view setting) {
   while (position <= setting.size()) {
     size_t comma = setting.find(',', position);
     if (comma == std::string_view::npos) comma = setting.size();
-    const std::string_view entry = trimUnicodeWhiteSpace(setting.substr(position, comma - position));
+    const std::string_view entry =
+        trimUnicodeWhiteSpace(setting.substr(position, comma - position));
     if (!entry.empty()) entries.push_back(entry);
     position = comma + 1;
   }

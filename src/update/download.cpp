@@ -42,12 +42,12 @@ struct Transfer {
   std::string Path;
   const std::vector<UpdateOrigin>* TrustedOrigins = nullptr;
   std::optional<platform::OutputFile> File;
-  long RefusedStatus = 0;           // the status that stopped the transfer, 0 if none did
+  long RefusedStatus = 0;                // the status that stopped the transfer, 0 if none did
   std::optional<std::string> FileError;  // the file system's message that stopped it
   std::optional<std::string> Untrusted;  // the refusal of a redirect off the trusted origins
   curl_off_t Received = 0;
   curl_off_t SizeLimit = 0;
-  bool TooLarge = false;                 // the body passed SizeLimit
+  bool TooLarge = false;  // the body passed SizeLimit
 };
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
@@ -183,12 +183,13 @@ core::Status downloadFile(const std::string& url, const std::string& path,
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, each target checked first
+  // Redirects are followed by hand, each target checked first.
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stallBytes / stallSeconds + 1);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, state.SizeLimit);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // requests run on many threads
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);                    // requests run on many threads
   if (const auto& bundle = platform::systemCertificateBundle()) {  // none built into the package
     curl_easy_setopt(curl, CURLOPT_CAINFO, bundle->c_str());
   }
@@ -199,7 +200,8 @@ core::Status downloadFile(const std::string& url, const std::string& path,
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, &state);
 
   const CURLcode result = performFollowingTrustedRedirects(
-      curl, state, errorText, std::chrono::steady_clock::now() +
+      curl, state, errorText,
+      std::chrono::steady_clock::now() +
           timeLimitOrTestValue("MORVANE_TEST_DOWNLOAD_SECONDS", downloadTimeLimit));
 
   long status = 0;
@@ -215,7 +217,7 @@ core::Status downloadFile(const std::string& url, const std::string& path,
     outcome = core::fail(*state.FileError);
   } else if (result != CURLE_OK) {
     outcome = core::fail("GET " + url + ": " +
-                             (errorText[0] != '\0' ? errorText : curl_easy_strerror(result)));
+                         (errorText[0] != '\0' ? errorText : curl_easy_strerror(result)));
   } else if (!isSuccess(status)) {
     outcome = refusedStatus(what, status);  // a refusal without a body
   } else if (!state.File) {

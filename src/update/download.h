@@ -17,7 +17,7 @@ inline constexpr std::uint64_t packageSizeLimit = std::uint64_t{256} << 20;  // 
 // (MORVANE_TEST_TIME_LIMITS) takes a shorter limit, in seconds, from the environment variable
 // MORVANE_TEST_DOWNLOAD_SECONDS; a release has no such setting.
 inline constexpr std::chrono::seconds downloadTimeLimit{600};
-inline constexpr std::uint64_t signatureSizeLimit = 4096;                     // 4 KiB
+inline constexpr std::uint64_t signatureSizeLimit = 4096;  // 4 KiB
 
 // What is downloaded: its name in the failures, and how large it may be.
 struct Downloaded {
@@ -39,8 +39,8 @@ inline constexpr Downloaded packageSignature{"更新包签名", signatureSizeLim
 // the package "更新包过大：超过 256 MiB").
 //
 // Fails with "GET <url>: <the client's message>" when no response comes (name lookup,
-// connection, TLS, too many redirects) or the transfer breaks off; with "下载<name>失败：HTTP <code>"
-// for a final status outside 200 to 299, with "更新包地址不受信任：<origin>" for a redirect
+// connection, TLS, too many redirects) or the transfer breaks off; with "下载<name>失败：HTTP
+// <code>" for a final status outside 200 to 299, with "更新包地址不受信任：<origin>" for a redirect
 // elsewhere, in which case no file is created; or with the file
 // system's message when the file cannot be created or written. A file left after a failure is
 // the caller's to remove.

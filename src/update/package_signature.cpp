@@ -32,8 +32,8 @@ std::optional<std::array<unsigned char, size>> decodeBase64(std::string_view tex
   std::array<unsigned char, size + 2> decoded{};  // room to notice a longer text
   std::size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(decoded.data(), decoded.size(), text.data(), text.size(), nullptr,
-                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(decoded.data(), decoded.size(), text.data(), text.size(), nullptr, &length,
+                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size() || length != size) {
     return std::nullopt;
   }
@@ -131,7 +131,8 @@ std::string keyIdText(const std::array<unsigned char, 8>& keyId) {
 core::Expected<PackageSignature> parsePackageSignature(std::string_view text) {
   std::vector<std::string_view> lines = linesOf(text);
   while (!lines.empty() && lines.back().empty() && lines.size() > 4) lines.pop_back();
-  if (lines.size() != 4) return malformed("应为 4 行，实为 " + std::to_string(lines.size()) + " 行");
+  if (lines.size() != 4)
+    return malformed("应为 4 行，实为 " + std::to_string(lines.size()) + " 行");
   if (!lines[0].starts_with(untrustedPrefix)) {
     return malformed("第 1 行应以 \"untrusted comment: \" 开头");
   }
@@ -169,7 +170,9 @@ core::Expected<SignedRelease> parseTrustedComment(std::string_view comment) {
     const std::size_t colon = field.find(':');
     if (colon == std::string_view::npos) continue;  // such as minisign's "hashed"
     const std::string_view name = field.substr(0, colon);
-    std::optional<std::string>* slot = name == "file" ? &file : name == "version" ? &version : nullptr;
+    std::optional<std::string>* slot = name == "file"      ? &file
+                                       : name == "version" ? &version
+                                                           : nullptr;
     if (slot == nullptr) continue;
     if (slot->has_value()) {
       return core::fail("更新包签名的可信注释重复了 " + std::string(name) + " 字段");

@@ -53,13 +53,25 @@ std::string urlPart(CURLU* handle, CURLUPart part, unsigned flags = 0) {
 bool isPathCharacter(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '-': case '.': case '_': case '~':                                   // unreserved
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*':
-    case '+': case ',': case ';': case '=':                                   // sub-delims
-    case ':': case '@': case '/':
-      return true;
-    default:
-      return false;
+    case '-':
+    case '.':
+    case '_':
+    case '~':  // unreserved
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':  // sub-delims
+    case ':':
+    case '@':
+    case '/': return true;
+    default: return false;
   }
 }
 
@@ -125,8 +137,8 @@ core::Expected<UpdateOrigin> originOf(std::string_view url) {
 }
 
 bool sameOrigin(const UpdateOrigin& a, const UpdateOrigin& b) {
-  return text::equalsIgnoringAsciiCase(a.Scheme, b.Scheme) && text::equalsIgnoringAsciiCase(a.Host, b.Host) &&
-         a.Port == b.Port;
+  return text::equalsIgnoringAsciiCase(a.Scheme, b.Scheme) &&
+         text::equalsIgnoringAsciiCase(a.Host, b.Host) && a.Port == b.Port;
 }
 
 std::string originText(const UpdateOrigin& origin) {

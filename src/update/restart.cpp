@@ -13,17 +13,18 @@ core::Status checkFolderWritable(const std::string& folder) {
 }
 
 core::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
-                                                      const std::string& programFolder,
-                                                      const std::vector<std::string>& startArguments,
-                                                      const std::string& updateFolder,
-                                                      ProcessStarter start) {
+                                                  const std::string& programFolder,
+                                                  const std::vector<std::string>& startArguments,
+                                                  const std::string& updateFolder,
+                                                  ProcessStarter start) {
   if (start == nullptr) start = platform::startDetachedProcess;
   const UpdateSystem& system = thisUpdateSystem();
   // The script is started by its path: a relative one (a TMP like "-x" or "tmp") would be read
   // against another folder, or as an option.
-  auto scriptFolder = platform::absoluteCleanPath(
-      system.ScriptFolder == RestartScriptFolder::temporaryFolder ? platform::systemTemporaryFolder()
-                                                                  : updateFolder);
+  auto scriptFolder =
+      platform::absoluteCleanPath(system.ScriptFolder == RestartScriptFolder::temporaryFolder
+                                      ? platform::systemTemporaryFolder()
+                                      : updateFolder);
   if (!scriptFolder) return core::fail(scriptFolder.error());
   RestartHandOver handOver{
       packageFolder,

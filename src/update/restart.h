@@ -19,7 +19,7 @@ core::Status checkFolderWritable(const std::string& folder);
 // platform::startDetachedProcess, or a recording fake in tests.
 using ProcessStarter =
     core::Status (*)(const std::vector<std::string>& command,
-                         const std::vector<platform::EnvironmentVariable>& environment);
+                     const std::vector<platform::EnvironmentVariable>& environment);
 
 // Hands the update over to a restart script, on every system despite the name: a batch file on
 // Windows, a POSIX shell script elsewhere. Writes the script and starts it. Once this process
@@ -38,9 +38,9 @@ using ProcessStarter =
 // the old program gone. Fails, having started nothing, when the script cannot be written; fails
 // with the launcher's message when it cannot be started (the script stays).
 core::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
-                                                      const std::string& programFolder,
-                                                      const std::vector<std::string>& startArguments,
-                                                      const std::string& updateFolder,
-                                                      ProcessStarter start = nullptr);
+                                                  const std::string& programFolder,
+                                                  const std::vector<std::string>& startArguments,
+                                                  const std::string& updateFolder,
+                                                  ProcessStarter start = nullptr);
 
 }  // namespace update

@@ -17,11 +17,13 @@ constexpr const char* copyAttempts = "5";
 // later one means that some file was still in use. A failure is followed by a line that says
 // which version stays and why.
 constexpr const char* copiedOutcome = "new files copied (try ";
-const std::string failedOutcome =
-    std::string("copying the new files failed ") + copyAttempts + " times, starting the plugin anyway";
+const std::string failedOutcome = std::string("copying the new files failed ") + copyAttempts +
+                                  " times, starting the plugin anyway";
 constexpr const char* keptOutcome = "the old version stays in place: ";
-constexpr const char* recoveredOutcome = "the old files of an update that was cut off were put back";
-constexpr const char* strandedOutcome = "the old version could not be put back whole; its files are in ";
+constexpr const char* recoveredOutcome =
+    "the old files of an update that was cut off were put back";
+constexpr const char* strandedOutcome =
+    "the old version could not be put back whole; its files are in ";
 
 // The lines, each followed by `end`.
 std::string linesEndedBy(std::string_view end, std::initializer_list<std::string_view> lines) {
@@ -42,7 +44,10 @@ std::string windowsRestartScript() {
   // (or wmic, where tasklist shows nothing) and pauses with ping: all three work when the
   // script's input is not a console, where "timeout" does not. The package's own names are the
   // only ones that pass through a "for" variable; the paths around them stay in variables.
-  const std::string log = std::string(">>\"!MORVANE_UPDATE_TARGET!\\") + updateLogName + "\" echo %date% %time% update: ";
+  const std::string log = std::string(">>\"!MORVANE_UPDATE_TARGET!\\") + updateLogName +
+                          "\" echo %date% %time% update: ";
+  // The script's lines stand here one to a line, as the script reads: the formatter leaves them.
+  // clang-format off
   return linesEndedBy("\r\n", {
       "@echo off",
       "rem Morvane local plugin: finishes an update once the old plugin has ended.",
@@ -210,9 +215,11 @@ std::string windowsRestartScript() {
       "if exist \"!backup!\\!entry!\" (set unrestored=1 & exit /b 1)",
       "exit /b 0",
   });
+  // clang-format on
 }
 
-std::vector<platform::EnvironmentVariable> windowsRestartEnvironment(const RestartHandOver& handOver) {
+std::vector<platform::EnvironmentVariable> windowsRestartEnvironment(
+    const RestartHandOver& handOver) {
   return {
       {"MORVANE_UPDATE_PID", std::to_string(handOver.ServiceProcessId)},
       {"MORVANE_UPDATE_PACKAGE", handOver.PackageFolder},
@@ -258,9 +265,11 @@ std::string shellQuote(std::string_view text) {
 std::string posixRestartScript(const RestartHandOver& handOver) {
   std::string start = "sh " + shellQuote(handOver.StartScript);
   for (const std::string& argument : handOver.StartArguments) {
-    start += ' ';  // appended, not " " + ...: GCC's string warning misfires on that in a release build
+    // Appended, not " " + ...: GCC's string warning misfires on that in a release build.
+    start += ' ';
     start += shellQuote(argument);
   }
+  // clang-format off
   std::string text = linesEndedBy("\n", {
       "#!/bin/sh",
       "# Morvane local plugin: finishes an update once the old plugin ($1, its process id) has ended.",
@@ -272,6 +281,7 @@ std::string posixRestartScript(const RestartHandOver& handOver) {
       std::string("retired=\"$target/") + retiredFolderName + "\"",
       std::string("log=\"$target/") + updateLogName + "\"",
   });
+  // clang-format on
   // The walks below visit every name in a folder, dot files included, and take nothing from
   // the names but the names: "$1" is the folder below the stage (empty, or ending in "/").
   text += R"SH(# An ended process that its parent has not collected yet still answers kill -0.
@@ -352,6 +362,7 @@ attempt() {
   return 1
 }
 )SH";
+  // clang-format off
   text += linesEndedBy("\n", {
       "waited=0",
       std::string("while [ \"$waited\" -lt ") + waitSeconds + " ] && alive \"$1\"; do",
@@ -388,6 +399,7 @@ attempt() {
       "rm -rf \"$update\"",
       start + " </dev/null >/dev/null 2>&1 &",
   });
+  // clang-format on
   return text;
 }
 

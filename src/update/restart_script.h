@@ -34,12 +34,12 @@ namespace update {
 
 // What the restart script of one update needs to know. Paths are UTF-8 and absolute.
 struct RestartHandOver {
-  std::string PackageFolder;       // the unpacked package folder: the new files
-  std::string ProgramFolder;       // the folder of the running program, where they go
-  std::string StartScript;         // the start script in the program's folder, started last
+  std::string PackageFolder;  // the unpacked package folder: the new files
+  std::string ProgramFolder;  // the folder of the running program, where they go
+  std::string StartScript;    // the start script in the program's folder, started last
   std::vector<std::string> StartArguments;  // the service's own arguments, given to it again
-  std::string UpdateFolder;        // the update's temporary folder, removed after the copy
-  std::string Script;              // the restart script itself
+  std::string UpdateFolder;                 // the update's temporary folder, removed after the copy
+  std::string Script;                       // the restart script itself
   unsigned long ServiceProcessId;  // the service that is ending: the copy waits for its end
 };
 
@@ -80,7 +80,7 @@ struct UpdateSystem {
   const char* RestartScriptName;  // the restart script's file name
   RestartScriptFolder ScriptFolder;
   RestartScriptForm ScriptForm;
-  const char* HandOverMessage;    // the answer's message once the restart script runs
+  const char* HandOverMessage;  // the answer's message once the restart script runs
 };
 
 // Every system the service is built for: Linux, then Windows.
@@ -119,7 +119,8 @@ std::string windowsRestartScript();
 // MORVANE_UPDATE_PACKAGE, MORVANE_UPDATE_TARGET (the program's folder), MORVANE_UPDATE_START,
 // MORVANE_UPDATE_ARGUMENTS (windowsStartArguments of the start arguments),
 // MORVANE_UPDATE_FOLDER and MORVANE_UPDATE_SCRIPT, each path exactly as given.
-std::vector<platform::EnvironmentVariable> windowsRestartEnvironment(const RestartHandOver& handOver);
+std::vector<platform::EnvironmentVariable> windowsRestartEnvironment(
+    const RestartHandOver& handOver);
 
 // The arguments as the text that follows the start script on cmd's command line: each one in
 // double quotes (so "&", "|", "<", ">", "^", "(", ")" and spaces stay part of it), separated by

@@ -45,8 +45,7 @@ EntryMode entryModeOf(std::string_view name, uint8_t madeBy, uint32_t externalAt
       }
       if (externalAttributes & dosReadOnly) mode.Permissions &= ~0222u;
       break;
-    default:
-      break;
+    default: break;
   }
   if (!name.empty() && name.back() == '/') mode.Directory = true;
   return mode;

@@ -54,7 +54,7 @@ core::Expected<ArchiveHandle> openArchive(const std::string& path) {
 
 // Streams one entry's data into a new file and checks what came out against the archive.
 core::Status extractFile(zip_t* archive, zip_uint64_t index, const std::string& name,
-                             const std::string& target, unsigned permissions) {
+                         const std::string& target, unsigned permissions) {
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0) {
@@ -84,8 +84,8 @@ core::Status extractFile(zip_t* archive, zip_uint64_t index, const std::string& 
   }
   if (copied && sizeKnown && written != stat.size) {
     copied = core::fail("read " + name + ": entry size mismatch: the archive declares " +
-                            std::to_string(stat.size) + " bytes, its data gives " +
-                            (written > stat.size ? "more" : std::to_string(written)));
+                        std::to_string(stat.size) + " bytes, its data gives " +
+                        (written > stat.size ? "more" : std::to_string(written)));
   }
   core::Status closed = file->close();
   entry.reset();

@@ -40,7 +40,7 @@ core::Failure brokenFolder() { return core::fail("更新包结构不正确：目
 
 core::Failure tooManyEntries(std::uint64_t count) {
   return core::fail("更新包条目过多：" + std::to_string(count) + " 个，最多 " +
-                        std::to_string(packageEntryLimit) + " 个");
+                    std::to_string(packageEntryLimit) + " 个");
 }
 
 struct DirectoryPosition {
@@ -63,7 +63,7 @@ std::optional<std::uint64_t> findEndOfDirectory(const ArchiveReader& read, std::
 }
 
 core::Expected<DirectoryPosition> readDirectoryPosition(const ArchiveReader& read,
-                                                            std::uint64_t endOffset) {
+                                                        std::uint64_t endOffset) {
   std::array<char, endOfDirectorySize> end{};
   if (!readExactly(read, endOffset, end.data(), end.size())) return brokenFolder();
   DirectoryPosition position{u16(&end[10]), u32(&end[16])};
@@ -108,7 +108,7 @@ void applyZip64Extra(std::string_view extra, std::uint32_t unpacked, std::uint32
 }  // namespace
 
 core::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader& read,
-                                                                 std::uint64_t size) {
+                                                             std::uint64_t size) {
   const std::optional<std::uint64_t> endOffset = findEndOfDirectory(read, size);
   if (!endOffset) return std::vector<ZipEntryExtent>{};
   auto position = readDirectoryPosition(read, *endOffset);
@@ -132,7 +132,8 @@ core::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader
     const size_t extraLength = u16(&fixed[30]);
     const size_t commentLength = u16(&fixed[32]);
     variable.resize(extraLength);
-    if (!readExactly(read, offset + directoryEntrySize + nameLength, variable.data(), extraLength)) {
+    if (!readExactly(read, offset + directoryEntrySize + nameLength, variable.data(),
+                     extraLength)) {
       return brokenFolder();
     }
     ZipEntryExtent entry{headerOffset, compressed, unpacked};
@@ -143,8 +144,7 @@ core::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader
   return entries;
 }
 
-core::Status checkZipLayout(const ArchiveReader& read,
-                                const std::vector<ZipEntryExtent>& entries) {
+core::Status checkZipLayout(const ArchiveReader& read, const std::vector<ZipEntryExtent>& entries) {
   if (entries.size() > packageEntryLimit) return tooManyEntries(entries.size());
   std::uint64_t unpacked = 0;
   for (const ZipEntryExtent& entry : entries) {

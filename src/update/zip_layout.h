@@ -33,12 +33,11 @@ using ArchiveReader = std::function<size_t(std::uint64_t offset, char* buffer, s
 // failure itself. Fails when the directory is cut short or holds more than packageEntryLimit
 // entries.
 core::Expected<std::vector<ZipEntryExtent>> readZipDirectory(const ArchiveReader& read,
-                                                                 std::uint64_t size);
+                                                             std::uint64_t size);
 
 // Checks the entries: at most packageEntryLimit, at most packageUnpackedLimit bytes unpacked in
 // all, and no two whose local header and data share a byte (each local header is read for its
 // own name and extra lengths).
-core::Status checkZipLayout(const ArchiveReader& read,
-                                const std::vector<ZipEntryExtent>& entries);
+core::Status checkZipLayout(const ArchiveReader& read, const std::vector<ZipEntryExtent>& entries);
 
 }  // namespace update

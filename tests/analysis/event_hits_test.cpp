@@ -28,7 +28,8 @@ TEST(EventHitsTest, HitsInEventTableOrder) {
       {"今天天气很好", {}},
       // 系统 twice, 穿越 and 剧情 once each; the earliest is 系统 at byte 12. 拒走原剧情 (完成剧情)
       // lies before 弹幕围观 but follows it in table order.
-      {"第三章：系统上线 他们说我穿越了，系统提示我要完成剧情！弹幕刷了满屏，弹幕里有人说他是男主。",
+      {"第三章：系统上线 "
+       "他们说我穿越了，系统提示我要完成剧情！弹幕刷了满屏，弹幕里有人说他是男主。",
        {{12, 4, "穿进虐文", "系统上线他们说我穿越了，系统提示我要完成剧情"},
         {82, 2, "弹幕围观", "弹幕刷了满屏，弹幕里有人说他是男主"},
         {67, 1, "拒走原剧情", "系统上线他们说我穿越了，系统提示我要完成剧情"}}},
@@ -37,8 +38,7 @@ TEST(EventHitsTest, HitsInEventTableOrder) {
       // The earliest keyword of the row, whatever its place in the row.
       {"他很后悔，追悔莫及。", {{6, 2, "旧爱追悔", "他很后悔，追悔莫及"}}},
       // 悔婚 stands in two rows and counts in both.
-      {"他悔婚了。她很羞辱。",
-       {{3, 1, "婚礼悔婚", "他悔婚了"}, {3, 2, "退婚羞辱", "他悔婚了"}}},
+      {"他悔婚了。她很羞辱。", {{3, 1, "婚礼悔婚", "他悔婚了"}, {3, 2, "退婚羞辱", "他悔婚了"}}},
   };
   for (const Case& c : cases) {
     const std::vector<eventHit> hits = eventHits(matcher, c.Text);

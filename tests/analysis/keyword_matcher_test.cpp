@@ -103,12 +103,14 @@ TEST(KeywordMatcherTest, PrefixesCountCodePointsAndOccurrencesEndingWithinThem) 
     std::string_view Text;
     size_t inPrefix[2][6];  // per keyword, per prefix
   };
+  // clang-format off
   const Case cases[] = {
       {"AB离婚", {{0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1}}},
       // 0xE5 0xA9 before 离 are two code points, each byte one.
       {"\xE5\xA9离婚", {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 1}}},
       {"A\xFF" "AB", {{0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 0, 0}}},
   };
+  // clang-format on
   KeywordScan scan;
   for (const Case& c : cases) {
     matcher.scan(c.Text, scan);
@@ -192,8 +194,8 @@ TEST(KeywordMatcherTest, ValidTextsReadByCodePointsEqualCountingEachKeywordSepar
                                             KeywordMatcher::ScanEnd::tailKeywordsOnly};
     const auto end = ends[round % 3];
     const KeywordMatcher& matcher = isLong ? tableMatcher : shortMatcher;
-    const auto prefixes = isLong ? std::span<const size_t>(tablePrefixes)
-                                 : std::span<const size_t>(shortPrefixes);
+    const auto prefixes =
+        isLong ? std::span<const size_t>(tablePrefixes) : std::span<const size_t>(shortPrefixes);
     matcher.scan(text, scan, end);  // by code points when long, else by bytes
     expectSameAsSeparately(scan, tableKeywords, prefixes, text, end, eventKeywordBase);
     units.assign(text);
@@ -223,8 +225,8 @@ TEST(KeywordMatcherTest, TheTableMatcherEqualsCountingEachKeywordSeparatelyOnLon
   KeywordScan scan;
   for (int round = 0; round < 8; ++round) {
     const std::string text = testing::randomKeywordText(random, length(random));
-    const auto end = round % 2 ? KeywordMatcher::ScanEnd::lastPrefix
-                               : KeywordMatcher::ScanEnd::endOfText;
+    const auto end =
+        round % 2 ? KeywordMatcher::ScanEnd::lastPrefix : KeywordMatcher::ScanEnd::endOfText;
     matcher.scan(text, scan, end);
     expectSameAsSeparately(scan, tableKeywords, prefixes, text, end);
     if (HasFatalFailure()) return;

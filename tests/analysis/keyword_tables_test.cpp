@@ -38,8 +38,8 @@ TEST(KeywordTablesTest, LabelsInTableOrder) {
   for (const genreRule& row : genreRules) genres.push_back(row.Name);
   for (const scenarioRule& row : scenarioRules) scenarios.push_back(row.Genre);
   EXPECT_EQ(genres, (Words{"悬疑", "古装", "穿书", "科幻", "萌宝", "都市", "情感", "逆袭"}));
-  EXPECT_EQ(scenarios, (Words{"科幻", "古装", "古装", "萌宝", "萌宝", "都市", "都市", "都市", "悬疑",
-                              "校园", "穿书", "逆袭"}));
+  EXPECT_EQ(scenarios, (Words{"科幻", "古装", "古装", "萌宝", "萌宝", "都市", "都市", "都市",
+                              "悬疑", "校园", "穿书", "逆袭"}));
   EXPECT_EQ(eventRules.front().Name, "穿进虐文");
   EXPECT_EQ(eventRules[11].Name, "被迫离婚");
   EXPECT_EQ(eventRules.back().Name, "独立离场");
@@ -48,22 +48,22 @@ TEST(KeywordTablesTest, LabelsInTableOrder) {
 TEST(KeywordTablesTest, RowsVerbatim) {
   EXPECT_EQ(listOf(genreRules[0].Keywords), (Words{"案", "凶", "尸", "诡", "谜", "匿名", "直播",
                                                    "失踪", "真相", "调查", "警", "线索"}));
-  EXPECT_EQ(listOf(genreRules[3].Keywords), (Words{"AI", "ai", "人工智能", "计算机", "芯片",
-                                                   "算法", "未来", "机甲", "生物"}));
+  EXPECT_EQ(listOf(genreRules[3].Keywords),
+            (Words{"AI", "ai", "人工智能", "计算机", "芯片", "算法", "未来", "机甲", "生物"}));
   EXPECT_EQ(listOf(genreRules[5].Keywords),
             (Words{"离婚", "总裁", "豪门", "公司", "继承", "合同", "前夫", "妻", "赘婿", "董事",
                    "投资", "职场", "疗愈血", "主播", "直播", "coser", "游戏"}));
-  EXPECT_EQ(listOf(scenarioRules[0].Keywords), (Words{"AI", "ai", "人工智能", "生物计算机",
-                                                      "计算机", "芯片", "算法"}));
-  EXPECT_EQ(listOf(scenarioRules[1].Keywords), (Words{"皇帝", "皇后", "皇宫", "公主", "太子",
-                                                      "王爷", "做皇帝"}));
-  EXPECT_EQ(listOf(scenarioRules[11].Keywords), (Words{"重生", "觉醒", "复仇", "被害", "疯了",
-                                                       "杀疯"}));
-  EXPECT_EQ(listOf(eventRules[0].Keywords), (Words{"穿越", "书穿", "虐文", "系统", "宿主",
-                                                   "剧情"}));
+  EXPECT_EQ(listOf(scenarioRules[0].Keywords),
+            (Words{"AI", "ai", "人工智能", "生物计算机", "计算机", "芯片", "算法"}));
+  EXPECT_EQ(listOf(scenarioRules[1].Keywords),
+            (Words{"皇帝", "皇后", "皇宫", "公主", "太子", "王爷", "做皇帝"}));
+  EXPECT_EQ(listOf(scenarioRules[11].Keywords),
+            (Words{"重生", "觉醒", "复仇", "被害", "疯了", "杀疯"}));
+  EXPECT_EQ(listOf(eventRules[0].Keywords),
+            (Words{"穿越", "书穿", "虐文", "系统", "宿主", "剧情"}));
   EXPECT_EQ(listOf(eventRules[11].Keywords), (Words{"离婚", "离婚书", "净身出户", "前夫"}));
-  EXPECT_EQ(listOf(eventRules[14].Keywords), (Words{"隐藏身份", "真实身份", "马甲", "继承人",
-                                                    "董事长", "千金", "少爷"}));
+  EXPECT_EQ(listOf(eventRules[14].Keywords),
+            (Words{"隐藏身份", "真实身份", "马甲", "继承人", "董事长", "千金", "少爷"}));
   EXPECT_EQ(listOf(eventRules[25].Keywords), (Words{"独立", "离开", "拒绝复合", "重新开始"}));
 }
 

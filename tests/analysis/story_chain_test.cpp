@@ -29,7 +29,8 @@ TEST(StoryChainTest, BuildStoryChain) {
       // Equal positions: the higher score first; the identical node of 婚礼悔婚 is dropped.
       {"", "他悔婚了。她很羞辱。", "悔婚了"},
       // Keyed 弹幕 although it holds 系统; the 穿进虐文 node repeats it and is dropped.
-      {"", "弹幕刷屏，都说系统坏了。系统让我完成剧情。", "弹幕刷屏，都说系统坏了 -> 系统让我完成剧情"},
+      {"", "弹幕刷屏，都说系统坏了。系统让我完成剧情。",
+       "弹幕刷屏，都说系统坏了 -> 系统让我完成剧情"},
       // Two nodes keyed 系统: only the first.
       {"", "系统上线了。系统判定违规。", "系统上线了"},
       // Six acceptable nodes: the first five.
@@ -40,7 +41,8 @@ TEST(StoryChainTest, BuildStoryChain) {
       {"离婚", "离婚。他很后悔。", "很后悔"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(buildStoryChain(matcher, c.Title, "其他", c.Text), c.Chain) << c.Title << " / " << c.Text;
+    EXPECT_EQ(buildStoryChain(matcher, c.Title, "其他", c.Text), c.Chain)
+        << c.Title << " / " << c.Text;
     EXPECT_EQ(buildStoryChain(matcher, c.Title, "古装", c.Text), c.Chain) << "the genre has no say";
   }
 }

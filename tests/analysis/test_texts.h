@@ -31,11 +31,44 @@ inline const std::vector<std::string>& textPieces() {
       out.emplace_back(keyword.substr(firstEnd == keyword.size() ? 0 : firstEnd));
       out.emplace_back(keyword.substr(0, 1));
     }
-    for (const char* piece :
-         {"奶奶奶", "离婚书", "生物计算机", "做皇帝", "全身换血", "探险直播", "婚礼当天悔婚", "AI",
-          "Ai", "aI", "TAIL", "coser", "真千金", "。", "！", "？", "；", "\n", "\r", " ", " ",
-          "\xE3\x80\x80", "“", "”", "，", "第三章", "的", "他", "她说", "了", "a", "I",
-          " [__TAIL_SAMPLE__] ", " [__MIDDLE_SAMPLE__] ", "\xFF", "\x80", "\xE5", "\xE5\xA9"}) {
+    for (const char* piece : {"奶奶奶",
+                              "离婚书",
+                              "生物计算机",
+                              "做皇帝",
+                              "全身换血",
+                              "探险直播",
+                              "婚礼当天悔婚",
+                              "AI",
+                              "Ai",
+                              "aI",
+                              "TAIL",
+                              "coser",
+                              "真千金",
+                              "。",
+                              "！",
+                              "？",
+                              "；",
+                              "\n",
+                              "\r",
+                              " ",
+                              " ",
+                              "\xE3\x80\x80",
+                              "“",
+                              "”",
+                              "，",
+                              "第三章",
+                              "的",
+                              "他",
+                              "她说",
+                              "了",
+                              "a",
+                              "I",
+                              " [__TAIL_SAMPLE__] ",
+                              " [__MIDDLE_SAMPLE__] ",
+                              "\xFF",
+                              "\x80",
+                              "\xE5",
+                              "\xE5\xA9"}) {
       out.emplace_back(piece);
     }
     return out;

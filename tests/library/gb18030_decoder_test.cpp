@@ -27,6 +27,7 @@ TEST(Gb18030DecoderTest, Table) {
     std::string Bytes;
     std::string Text;
   };
+  // clang-format off
   const Case cases[] = {
       {"", ""},
       {"plain ASCII\n", "plain ASCII\n"},
@@ -69,6 +70,7 @@ TEST(Gb18030DecoderTest, Table) {
       {"\xE3\x32\x9A\x36", replacement},         // pointer 1237576
       {"\xFE\x39\xFE\x39", replacement},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string decoded = decodeGb18030(c.Bytes);
     EXPECT_EQ(hex(decoded), hex(c.Text)) << "bytes: " << hex(c.Bytes);
@@ -152,11 +154,13 @@ TEST(Gb18030DecoderTest, AnyBytesGiveValidText) {
 // A decoding in parts, stopped at any byte and resumed where it stopped, writes the same text
 // as one decoding, including where a stop falls inside a sequence or an error.
 TEST(Gb18030DecoderTest, DecodingInPartsEqualsDecodingAtOnce) {
+  // clang-format off
   const std::string texts[] = {
       "\xD6\xD0\xCE\xC4" "a\x80\xFF\x81\x30\x81\x30\xD6\x20\x81\x30\xD6\xD0\x84\x31\xA5\x30z",
       "\x81\x30 \xD6\xFF" "a\x94\x39\xFC\x36\x81\x30\x81",
       "\xB0\xA1\xB0\xA1\xB0",
   };
+  // clang-format on
   for (const std::string& bytes : texts) {
     const std::string whole = decodeGb18030(bytes);
     for (size_t stop = 0; stop <= bytes.size(); ++stop) {

@@ -27,6 +27,7 @@ TEST(CutUtf8CharactersTest, Table) {
     std::string Piece;
     std::string Kept;
   };
+  // clang-format off
   const Case cases[] = {
       {"", ""},
       {"abc", "abc"},
@@ -68,6 +69,7 @@ TEST(CutUtf8CharactersTest, Table) {
       {"ab\xC2\x80\x80", "ab\xC2\x80\x80"},
       {"ab\xE4\xB8\xAD\x80", "ab\xE4\xB8\xAD\x80"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(hex(cutUtf8Characters(c.Piece)), hex(c.Kept)) << "piece: " << hex(c.Piece);
   }
@@ -110,8 +112,8 @@ std::vector<std::string_view> piecesOf(std::string_view file, std::int64_t size,
                                               : std::string_view());
   }
   if (plan.sampled()) {
-    pieces[2] = pieces[2].substr(0, keptTailLength(pieces[0].size(), pieces[1].size(),
-                                                   pieces[2].size()));
+    pieces[2] =
+        pieces[2].substr(0, keptTailLength(pieces[0].size(), pieces[1].size(), pieces[2].size()));
   }
   pieces[0].remove_prefix(byteOrderMarkLength(pieces[0]));
   return pieces;
@@ -128,6 +130,7 @@ TEST(DecodeSampleTest, WholeFiles) {
     std::string Bytes;
     std::string Text;
   };
+  // clang-format off
   const Case cases[] = {
       {"", ""},
       {"plain", "plain"},
@@ -147,13 +150,18 @@ TEST(DecodeSampleTest, WholeFiles) {
       {"ok\xF4\x90\x80\x80", "ok" + decodeGb18030("\xF4\x90\x80\x80")},  // above U+10FFFF
       {"中\xE4\xB8", decodeGb18030("中\xE4\xB8")},  // a whole file is not trimmed
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(hex(decodeWhole(c.Bytes)), hex(c.Text)) << "bytes: " << hex(c.Bytes);
   }
 }
 
 TEST(DecodeSampleTest, Utf16GoesThroughGb18030) {
-  const std::string littleEndian("\xFF\xFE" "a\0\x2D\x4E", 6);  // mark, "a", "中"
+  // The mark, "a", "中".
+  const std::string littleEndian(
+      "\xFF\xFE"
+      "a\0\x2D\x4E",
+      6);
   const std::string text = decodeWhole(littleEndian);
   EXPECT_EQ(text, decodeGb18030(littleEndian));
   EXPECT_EQ(text.substr(0, 3), replacement);
@@ -182,9 +190,9 @@ Novel makeNovel(std::size_t size, std::uint32_t seed, bool gb18030) {
     const char* Gb;
   };
   static const Character characters[] = {
-      {"中", "\xD6\xD0"}, {"文", "\xCE\xC4"}, {"小", "\xD0\xA1"}, {"说", "\xCB\xB5"},
-      {"他", "\xCB\xFB"}, {"来", "\xC0\xB4"}, {"了", "\xC1\xCB"}, {"。", "\xA1\xA3"},
-      {"\u3000", "\xA1\xA1"}, {"\r\n", "\r\n"}, {"a", "a"}, {"é", "\xA8\xA6"},
+      {"中", "\xD6\xD0"},        {"文", "\xCE\xC4"},        {"小", "\xD0\xA1"}, {"说", "\xCB\xB5"},
+      {"他", "\xCB\xFB"},        {"来", "\xC0\xB4"},        {"了", "\xC1\xCB"}, {"。", "\xA1\xA3"},
+      {"\u3000", "\xA1\xA1"},    {"\r\n", "\r\n"},          {"a", "a"},         {"é", "\xA8\xA6"},
       {"😀", "\x94\x39\xFC\x36"}, {"𠀀", "\x95\x32\x82\x36"}};
   Novel result;
   std::uint32_t state = seed;
@@ -307,17 +315,19 @@ TEST(DecodeSampleTest, Utf8ErrorInsideAPieceMeansGb18030) {
     std::string& file = book.Bytes;
     file.insert(file.begin() + at, '\xFF');
     const std::size_t size = file.size();
-    const std::string expected =
-        decodeGb18030(file.substr(0, 320000)) + std::string(middleMarker) +
-        decodeGb18030(file.substr(size / 2 - 120000, 220000)) + std::string(tailMarker) +
-        decodeGb18030(file.substr(size - 160000, 160000 - 40));
+    const std::string expected = decodeGb18030(file.substr(0, 320000)) + std::string(middleMarker) +
+                                 decodeGb18030(file.substr(size / 2 - 120000, 220000)) +
+                                 std::string(tailMarker) +
+                                 decodeGb18030(file.substr(size - 160000, 160000 - 40));
     EXPECT_TRUE(decodeSampled(file) == expected) << "error at " << at;
   }
 }
 
 // Short reads: the pieces are what they are, the markers always there.
 TEST(DecodeSampleTest, ShortPieces) {
-  const std::string file = "\xEF\xBB\xBF" "abc\xE4\xB8";
+  const std::string file =
+      "\xEF\xBB\xBF"
+      "abc\xE4\xB8";
   EXPECT_EQ(decodeSampleText(piecesOf(file, 1000000, file.size())),
             "abc" + std::string(middleMarker) + std::string(tailMarker));
   EXPECT_EQ(decodeSampleText(piecesOf(file, 1000000, 0)),

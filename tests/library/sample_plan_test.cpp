@@ -43,8 +43,8 @@ TEST(SamplePlanTest, TailIsCutAtTheSampleLimit) {
       {320000, 220000, 160000, 160000 - 40},  // all reads full: the file's last 40 bytes go
       {320000, 220000, 0, 0},
       {320000, 219980, 160000, 160000 - 20},
-      {320000, 219000, 160000, 160000},       // a short middle leaves room for the whole tail
-      {320000, 120000, 0, 0},                 // a file that shrank after its size was taken
+      {320000, 219000, 160000, 160000},  // a short middle leaves room for the whole tail
+      {320000, 120000, 0, 0},            // a file that shrank after its size was taken
       {100, 0, 160000, 160000},
   };
   for (const Case& c : cases) {
@@ -58,6 +58,7 @@ TEST(SamplePlanTest, OnlyTheUtf8ByteOrderMarkIsCut) {
     std::string Piece;
     std::size_t Mark;
   };
+  // clang-format off
   const Case cases[] = {
       {"", 0},
       {"\xEF\xBB", 0},
@@ -67,6 +68,7 @@ TEST(SamplePlanTest, OnlyTheUtf8ByteOrderMarkIsCut) {
       {"\x84\x31\x95\x33", 0},      // the GB18030 mark stays: it decodes to U+FEFF
       {"\xFF\xFE" "a", 0},          // a UTF-16 mark too
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(byteOrderMarkLength(c.Piece), c.Mark) << c.Piece;
 }
 

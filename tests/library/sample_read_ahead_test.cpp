@@ -26,9 +26,10 @@ void expectSameSample(const SampleReader& got, const SampleReader& expected) {
   EXPECT_TRUE(got.normalizedText() == expected.normalizedText());
 }
 
-// Files of every size class (small, whole at the limit, sampled, failing) and both encodings, each marked with its
-// own number so that a sample handed to the wrong file shows, read ahead with every shape of
-// readers and distance: each file comes out in order, exactly as one read on its own gives it.
+// Files of every size class (small, whole at the limit, sampled, failing) and both encodings, each
+// marked with its own number so that a sample handed to the wrong file shows, read ahead with every
+// shape of readers and distance: each file comes out in order, exactly as one read on its own gives
+// it.
 TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
   std::vector<std::string> paths;
   for (int i = 0; i < 23; ++i) {
@@ -44,8 +45,8 @@ TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
   }
   const ReadAheadOptions shapes[] = {{0, 1}, {0, 8}, {1, 1}, {1, 3}, {2, 2}, {4, 8}, {8, 100}};
   for (const ReadAheadOptions& shape : shapes) {
-    SCOPED_TRACE(testing::Message() << shape.Readers << " readers, " << shape.FilesAhead
-                                    << " ahead");
+    SCOPED_TRACE(testing::Message()
+                 << shape.Readers << " readers, " << shape.FilesAhead << " ahead");
     SampleReadAhead samples(paths, readerPool_, shape);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       SCOPED_TRACE(paths[i]);
@@ -61,7 +62,8 @@ TEST_F(SampleReadAheadTest, GivesEachFileInOrderAsAReadOfItsOwn) {
 // scan's own: that file's sample is a read failure, and every other file comes out as usual.
 TEST_F(SampleReadAheadTest, AReadThatThrowsFailsOnlyItsOwnFile) {
   std::vector<std::string> paths;
-  for (int i = 0; i < 12; ++i) paths.push_back(writeFile(std::to_string(i) + ".txt", "第" + std::to_string(i) + "本。"));
+  for (int i = 0; i < 12; ++i)
+    paths.push_back(writeFile(std::to_string(i) + ".txt", "第" + std::to_string(i) + "本。"));
   const std::string& failing = paths[5];
   auto read = [&](SampleReader& reader, const std::string& path) {
     if (path == failing) throw std::bad_alloc();

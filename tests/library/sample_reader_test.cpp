@@ -27,8 +27,8 @@ enum class Encoding { utf8, gb18030 };
 // the normalised text and the middle and tail pieces reach it.
 std::string content(std::size_t size, Encoding encoding, bool airy, std::uint32_t seed) {
   std::mt19937 random(seed);
-  const std::vector<std::string> utf8 = {"中", "文", "小", "说", "。", "，", "“", "\u3000", "😀",
-                                         "é", "a", "1"};
+  const std::vector<std::string> utf8 = {"中", "文",     "小", "说", "。", "，",
+                                         "“",  "\u3000", "😀",  "é",  "a",  "1"};
   const std::vector<std::string> spaces = {" ", "\n", "\r\n", "\t", "\f", "  \n  "};
   std::string out;
   out.reserve(size + 16);
@@ -74,7 +74,8 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
   file("mark-only.txt", "\xEF\xBB\xBF");
   file("gb-mark-only.txt", "\x84\x31\x95\x33");
   file("cut-mark.txt", "\xEF\xBB");
-  file("title-lines.txt", "\r\n第一章 开始\n书名：风起长安\n" + content(5000, Encoding::utf8, false, 2));
+  file("title-lines.txt",
+       "\r\n第一章 开始\n书名：风起长安\n" + content(5000, Encoding::utf8, false, 2));
   for (std::size_t size : {699999u, 700000u, 700001u, 700002u, 700003u}) {
     file("utf8-" + std::to_string(size) + ".txt", content(size, Encoding::utf8, false, size));
     file("gb-" + std::to_string(size) + ".txt", content(size, Encoding::gb18030, false, size));
@@ -86,7 +87,8 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
   file("gb-airy.txt", content(1500000, Encoding::gb18030, true, 7));
   file("utf8-airy-whole.txt", content(650000, Encoding::utf8, true, 8));
   // A head of spaces only: the title text begins in the middle piece.
-  file("utf8-blank-head.txt", std::string(330000, ' ') + content(700000, Encoding::utf8, false, 11));
+  file("utf8-blank-head.txt",
+       std::string(330000, ' ') + content(700000, Encoding::utf8, false, 11));
   std::string badTail = content(1000000, Encoding::utf8, false, 9);
   badTail[1000000 - 1000] = '\xFF';  // in the tail piece only: the whole sample is GB18030
   file("utf8-bad-tail.txt", badTail);
@@ -151,8 +153,7 @@ TEST_F(SampleReaderTest, ReadsTheMiddleAndTailOnlyWhenTheyCanChangeTheText) {
     const std::string path = writeFile(c.Name, c.Bytes);
     ASSERT_TRUE(reader.read(path).ok()) << c.Name;
     EXPECT_EQ(reader.bytesRead(), c.Read) << c.Name;
-    EXPECT_TRUE(reader.normalizedText() ==
-                referenceNormalizeText(*referenceReadTextSample(path)))
+    EXPECT_TRUE(reader.normalizedText() == referenceNormalizeText(*referenceReadTextSample(path)))
         << c.Name;
   }
 }
@@ -166,11 +167,11 @@ TEST_F(SampleReaderTest, FileChangedSinceItsSizeWasTakenReadsAsTheReference) {
     std::int64_t Taken;
   };
   const Case cases[] = {
-      {"grown-past-the-limit.txt", 900000, 100},      // read whole, up to the limit
-      {"grown.txt", 5000, 100},                       // read whole
+      {"grown-past-the-limit.txt", 900000, 100},  // read whole, up to the limit
+      {"grown.txt", 5000, 100},                   // read whole
       {"shrunk-whole.txt", 100, 5000},
-      {"shrunk-sampled.txt", 500000, 1000000},        // a short middle piece, no tail
-      {"shrunk-below-the-head.txt", 1000, 2000000},   // a short head, nothing else
+      {"shrunk-sampled.txt", 500000, 1000000},       // a short middle piece, no tail
+      {"shrunk-below-the-head.txt", 1000, 2000000},  // a short head, nothing else
       {"grown-sampled.txt", 3000000, 1000000},
   };
   SampleBytes bytes;

@@ -41,8 +41,9 @@ std::string normalizedInPieces(const std::vector<std::string>& pieces, size_t li
 // the end: the same as the reference, and the pieces' way as normalizeText's; and the code units
 // written beside, the text's.
 TEST(TextNormalizerTest, PiecesAndLimitsAgreeWithCollapsingThenCutting) {
-  const std::string characters[] = {"中", "文", "a", "é", "😀", "\u3000", "\v", std::string(1, '\0'),
-                                    "\x1F", "!", " ", "\t", "\n", "\r\n", "\f", "  \n\t"};
+  const std::string characters[] = {
+      "中",   "文", "a", "é",  "😀",  "\u3000", "\v", std::string(1, '\0'),
+      "\x1F", "!",  " ", "\t", "\n", "\r\n",   "\f", "  \n\t"};
   std::mt19937 random(20260614);
   std::uniform_int_distribution<size_t> pick(0, std::size(characters) - 1);
   for (int round = 0; round < 400; ++round) {
@@ -75,7 +76,7 @@ TEST(TextNormalizerTest, ReportsWhenFull) {
   std::string out(64, '\0');
   std::u16string units(64, u'\0');
   TextNormalizer normalizer(out.data(), units.data(), 3);
-  EXPECT_TRUE(normalizer.append("a  "));  // "a " so far: 2 code points
+  EXPECT_TRUE(normalizer.append("a  "));       // "a " so far: 2 code points
   EXPECT_FALSE(normalizer.append(" \n中文"));  // the run goes on; then 中 fills it
   EXPECT_TRUE(normalizer.full());
   EXPECT_FALSE(normalizer.append("x"));
@@ -89,6 +90,7 @@ TEST(NormalizeTextTest, Table) {
     std::string Text;
     std::string Normalized;
   };
+  // clang-format off
   const Case cases[] = {
       {"", ""},
       {"\r\n  a\tb", " a b"},
@@ -101,6 +103,7 @@ TEST(NormalizeTextTest, Table) {
       {"a\xFF" "b", "a\uFFFDb"},  // an invalid byte: one U+FFFD
       {"\xE4\xB8 x", "\uFFFD\uFFFD x"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(normalizeText(c.Text), c.Normalized) << "text: " << c.Text;
   }

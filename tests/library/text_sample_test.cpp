@@ -144,7 +144,7 @@ TEST_F(TextSampleTest, Utf16FileGoesThroughGb18030) {
   core::Expected<std::string> text = readTextSample(writeFile("utf16.txt", bytes));
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_TRUE(text::isValidUtf8(*text));
-  EXPECT_EQ(text->substr(0, 3), "\xEF\xBF\xBD");  // 0xFF decodes to U+FFFD
+  EXPECT_EQ(text->substr(0, 3), "\xEF\xBF\xBD");                    // 0xFF decodes to U+FFFD
   EXPECT_NE(text->find(std::string("\0N", 2)), std::string::npos);  // 00 and 4E are ASCII
 }
 

@@ -19,8 +19,8 @@ TEST(EnvironmentEntriesTest, WindowsNamesIgnoreCaseAndStaySorted) {
   const std::vector<std::string> inherited = {"=C:=C:\\work", "ALLUSERSPROFILE=C:\\ProgramData",
                                               "Path=C:\\Windows", "TEMP=C:\\Temp",
                                               "windir=C:\\Windows"};
-  const std::vector<EnvironmentVariable> set = {{"PATH", "D:\\工具"}, {"MORVANE_UPDATE_PID", "7"},
-                                                {"temp", "C:\\Users\\张三\\Temp"}};
+  const std::vector<EnvironmentVariable> set = {
+      {"PATH", "D:\\工具"}, {"MORVANE_UPDATE_PID", "7"}, {"temp", "C:\\Users\\张三\\Temp"}};
   EXPECT_EQ(environmentWith(inherited, set, NameCase::ignored),
             (std::vector<std::string>{"=C:=C:\\work", "ALLUSERSPROFILE=C:\\ProgramData",
                                       "MORVANE_UPDATE_PID=7", "PATH=D:\\工具",

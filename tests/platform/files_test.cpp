@@ -93,7 +93,8 @@ TEST_F(FilesTest, AFolderIsWritableWhenAFileCanBeMadeRenamedAndRemovedThere) {
   EXPECT_TRUE(isFolderWritable(folder_.string()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
                           std::filesystem::directory_iterator()),
-            1) << "only file.txt: the probe leaves nothing behind";
+            1)
+      << "only file.txt: the probe leaves nothing behind";
   EXPECT_FALSE(isFolderWritable((folder_ / "missing").string()));
   EXPECT_FALSE(isFolderWritable(path_));  // a file, not a folder
 }

@@ -70,7 +70,7 @@ TEST_F(WindowsFileSystemTest, ChineseNamesRoundTrip) {
   ASSERT_EQ(opened->readAt(15, buffer, sizeof buffer), 6u);
   EXPECT_EQ(std::string(buffer, 6), "宇宙");
   EXPECT_EQ(opened->readAt(27, buffer, sizeof buffer), 3u);  // short at the end
-  EXPECT_EQ(opened->readAt(-1, buffer, 3), 3u);               // below 0 reads at 0
+  EXPECT_EQ(opened->readAt(-1, buffer, 3), 3u);              // below 0 reads at 0
   EXPECT_EQ(std::string(buffer, 3), "天");
 
   // The name on disk is the real one, not a code-page rendering of its UTF-8 bytes.
@@ -83,9 +83,8 @@ TEST_F(WindowsFileSystemTest, ChineseNamesRoundTrip) {
   EXPECT_NE(::GetFileAttributesW(wideFile.c_str()), INVALID_FILE_ATTRIBUTES);
 
   std::vector<std::string> names;
-  walkFolderTree(pathOf("第一卷\\上"), [&](const std::string& path, EntryKind) {
-    names.push_back(path);
-  });
+  walkFolderTree(pathOf("第一卷\\上"),
+                 [&](const std::string& path, EntryKind) { names.push_back(path); });
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{pathOf("第一卷\\上"), pathOf("第一卷\\上\\下"),
                                              pathOf("第一卷\\上\\第一章.txt")}));
@@ -108,7 +107,8 @@ TEST_F(WindowsFileSystemTest, FailuresNameTheStepThePathAndTheSystemsReason) {
   const std::string inMissingFolder = pathOf("无此目录\\a.txt");
   core::Status written = writeWholeFile(inMissingFolder, "x", 0644);
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "open " + inMissingFolder + ": " + systemErrorReason(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(written.error(),
+            "open " + inMissingFolder + ": " + systemErrorReason(ERROR_PATH_NOT_FOUND));
 
   // A file in the way of a folder.
   ASSERT_TRUE(writeWholeFile(pathOf("文件"), "x", 0644).ok());

@@ -13,11 +13,9 @@ TEST(PathJoinTest, TheTextualJoinsPutOneSeparatorBetweenAndCleanNothing) {
     const char* Name;
     const char* Joined;
   } names[] = {
-      {"/a", "b", "/a/b"},
-      {"/a/", "b", "/a/b"},
-      {"", "b", "/b"},
-      {"a/..", "./b", "a/.././b"},
-      {"/a", "b\\c", "/a/b\\c"},  // a name may hold a backslash on POSIX
+      {"/a", "b", "/a/b"},         {"/a/", "b", "/a/b"},      {"", "b", "/b"},
+      {"a/..", "./b", "a/.././b"}, {"/a", "b\\c", "/a/b\\c"},  // a name may hold a backslash on
+                                                               // POSIX
   };
   for (const auto& example : names) {
     EXPECT_EQ(joinPathName(example.Folder, example.Name), example.Joined) << example.Name;

@@ -12,7 +12,8 @@ TEST(WindowsCommandLineTest, QuotesWhatTheArgumentParserWouldSplit) {
   } cases[] = {
       {{"cmd", "/C", "start", "", "C:\\Temp\\morvane-plugin-update.bat"},
        "cmd /C start \"\" C:\\Temp\\morvane-plugin-update.bat"},
-      {{"cmd", "/C", "start", "", "C:\\Users\\Li Lei\\AppData\\Local\\Temp\\morvane-plugin-update.bat"},
+      {{"cmd", "/C", "start", "",
+        "C:\\Users\\Li Lei\\AppData\\Local\\Temp\\morvane-plugin-update.bat"},
        "cmd /C start \"\" \"C:\\Users\\Li Lei\\AppData\\Local\\Temp\\morvane-plugin-update.bat\""},
       {{"a\tb", "中文 路径"}, "\"a\tb\" \"中文 路径\""},
       {{"trailing \\"}, "\"trailing \\\\\""},

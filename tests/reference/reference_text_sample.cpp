@@ -19,7 +19,7 @@ core::Expected<std::string> referenceReadTextSample(const std::string& path) {
 }
 
 core::Expected<StorySample> referenceReadStorySampleBytes(const std::string& path,
-                                                             std::int64_t size) {
+                                                          std::int64_t size) {
   const SamplePlan plan = planSample(size);
   if (!plan.sampled()) {
     core::Expected<std::string> content = platform::readFileUpTo(path, plan.Pieces[0].Length);
@@ -28,9 +28,10 @@ core::Expected<StorySample> referenceReadStorySampleBytes(const std::string& pat
   }
   core::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
   if (!file) return core::fail(file.error());
-  return referenceReadSamplePieces(size, [&](std::int64_t offset, char* buffer, std::size_t length) {
-    return file->readAt(offset, buffer, length);
-  });
+  return referenceReadSamplePieces(size,
+                                   [&](std::int64_t offset, char* buffer, std::size_t length) {
+                                     return file->readAt(offset, buffer, length);
+                                   });
 }
 
 StorySample referenceReadSamplePieces(std::int64_t size, const PositionedRead& readAt) {

@@ -35,7 +35,7 @@ core::Expected<std::string> referenceReadTextSample(const std::string& path);
 // The undecoded sample of the file at path, whose size was taken just before: the whole file
 // (with readFileUpTo, at most wholeFileLimit bytes), or its three pieces read with one open.
 core::Expected<StorySample> referenceReadStorySampleBytes(const std::string& path,
-                                                             std::int64_t size);
+                                                          std::int64_t size);
 
 // Reads up to length bytes at offset (below 0: at 0) into buffer; returns the count obtained.
 using PositionedRead =

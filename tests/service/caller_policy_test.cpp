@@ -7,14 +7,26 @@ namespace {
 
 TEST(CallerPolicyTest, LocalHostNamesWithTheListeningPort) {
   const std::pair<const char*, bool> cases[] = {
-      {"127.0.0.1:8766", true},  {"localhost:8766", true},  {"LocalHost:8766", true},
-      {"[::1]:8766", true},      {"127.0.0.1:8767", false}, {"127.0.0.1", false},
-      {"localhost:", false},     {"evil.example:8766", false}, {"127.0.0.1.evil:8766", false},
-      {"[::1]", false},          {"", false},               {"127.0.0.2:8766", false},
+      {"127.0.0.1:8766", true},
+      {"localhost:8766", true},
+      {"LocalHost:8766", true},
+      {"[::1]:8766", true},
+      {"127.0.0.1:8767", false},
+      {"127.0.0.1", false},
+      {"localhost:", false},
+      {"evil.example:8766", false},
+      {"127.0.0.1.evil:8766", false},
+      {"[::1]", false},
+      {"", false},
+      {"127.0.0.2:8766", false},
       {"localhost:8766:8766", false},
       // The port is a number: leading zeros name the same port; signs, spaces and text do not.
-      {"127.0.0.1:08766", true}, {"localhost:0000008766", true}, {"127.0.0.1:+8766", false},
-      {"127.0.0.1: 8766", false}, {"127.0.0.1:8766 ", false}, {"127.0.0.1:74302", false},
+      {"127.0.0.1:08766", true},
+      {"localhost:0000008766", true},
+      {"127.0.0.1:+8766", false},
+      {"127.0.0.1: 8766", false},
+      {"127.0.0.1:8766 ", false},
+      {"127.0.0.1:74302", false},
       {"127.0.0.1:0x223e", false},
   };
   for (const auto& [host, local] : cases) EXPECT_EQ(isLocalHost(host, 8766), local) << host;
@@ -28,7 +40,8 @@ TEST(CallerPolicyTest, AllowedOrigins) {
   EXPECT_TRUE(originPolicyFrom(" * ").AnyOrigin);
   OriginPolicy policy = originPolicyFrom(" https://hub.example , ,http://127.0.0.1:3000");
   ASSERT_FALSE(policy.AnyOrigin);
-  EXPECT_EQ(policy.Origins, (std::vector<std::string>{"https://hub.example", "http://127.0.0.1:3000"}));
+  EXPECT_EQ(policy.Origins,
+            (std::vector<std::string>{"https://hub.example", "http://127.0.0.1:3000"}));
 
   auto valueFor = [&](const OriginPolicy& p, const char* origin) {
     Request request;
@@ -51,8 +64,8 @@ TEST(CallerPolicyTest, TheEnvironmentOverridesTheBuiltInOriginsUnlessBlank) {
 }
 
 TEST(CallerPolicyTest, AnAllowedOriginsSettingThatCannotWorkIsRefused) {
-  for (const char* setting : {"", " ", "*", " * ", "https://hub.example",
-                              "https://hub.example, http://127.0.0.1:3000"}) {
+  for (const char* setting :
+       {"", " ", "*", " * ", "https://hub.example", "https://hub.example, http://127.0.0.1:3000"}) {
     EXPECT_TRUE(checkAllowedOriginsSetting(setting)) << setting;
   }
   for (const char* setting : {"https://hub.example/", "hub.example", "https://hub.example/app",
@@ -60,18 +73,21 @@ TEST(CallerPolicyTest, AnAllowedOriginsSettingThatCannotWorkIsRefused) {
                               "https://HUB.example", "null"}) {
     const core::Status refused = checkAllowedOriginsSetting(setting);
     ASSERT_FALSE(refused) << setting;
-    EXPECT_TRUE(refused.error().starts_with("LOCAL_PLUGIN_ALLOWED_ORIGINS=\"" + std::string(setting) + "\": "))
+    EXPECT_TRUE(refused.error().starts_with("LOCAL_PLUGIN_ALLOWED_ORIGINS=\"" +
+                                            std::string(setting) + "\": "))
         << refused.error();
   }
-  EXPECT_EQ(checkAllowedOriginsSetting("https://hub.example/").error(),
-            "LOCAL_PLUGIN_ALLOWED_ORIGINS=\"https://hub.example/\": \"https://hub.example/\" is not "
-            "an origin; expected * or comma-separated origins, each scheme://host[:port] in lower "
-            "case with no path or trailing slash, e.g. https://hub.example,http://127.0.0.1:3000");
+  EXPECT_EQ(
+      checkAllowedOriginsSetting("https://hub.example/").error(),
+      "LOCAL_PLUGIN_ALLOWED_ORIGINS=\"https://hub.example/\": \"https://hub.example/\" is not "
+      "an origin; expected * or comma-separated origins, each scheme://host[:port] in lower "
+      "case with no path or trailing slash, e.g. https://hub.example,http://127.0.0.1:3000");
 }
 
 TEST(CallerPolicyTest, ScriptRequestsAreThoseTheBrowserDoesNotMarkOtherwise) {
   const std::pair<const char*, bool> cases[] = {
-      {nullptr, true}, {"cors", true}, {"no-cors", false}, {"navigate", false}, {"same-origin", false},
+      {nullptr, true},     {"cors", true},         {"no-cors", false},
+      {"navigate", false}, {"same-origin", false},
   };
   for (const auto& [mode, script] : cases) {
     Request request;

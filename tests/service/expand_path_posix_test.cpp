@@ -38,15 +38,15 @@ TEST_F(ExpandPathTest, FormsThatExpand) {
       {"/data/小说", "/data/小说"},
       {"\"/data/小说\"", "/data/小说"},
       {"'\"/data/小说\"'", "/data/小说"},
-      {"\"/data/小说", "/data/小说"},           // a quote on one end only
-      {"\"/data/a b\"", "/data/a b"},          // spaces inside the quotes stay
-      {"/data/“x”", "/data/“x”"},              // typographic quotes stay
+      {"\"/data/小说", "/data/小说"},  // a quote on one end only
+      {"\"/data/a b\"", "/data/a b"},  // spaces inside the quotes stay
+      {"/data/“x”", "/data/“x”"},      // typographic quotes stay
       {"/data//a/./b/../c/", "/data/a/c"},
       {"~", "/home/reader"},
       {"~/", "/home/reader"},
       {"~/小说/../书", "/home/reader/书"},
-      {"\"\"", ""},                            // quotes only: the working folder
-      {"小说", "/小说"},                        // relative: joined to the working folder
+      {"\"\"", ""},       // quotes only: the working folder
+      {"小说", "/小说"},  // relative: joined to the working folder
   };
   for (const auto& [input, expected] : cases) {
     core::Expected<std::string> path = expandPath(input);

@@ -43,24 +43,24 @@ TEST_F(ExpandPathWindowsTest, FormsThatExpand) {
   const std::string drive = cwd_.substr(0, 2);  // the working folder's drive, "Z:"
   const std::pair<std::string, std::string> cases[] = {
       {"D:\\小说", "D:\\小说"},
-      {"D:\\小说\\", "D:\\小说"},                       // trailing separator dropped
-      {"D:/小说/第一卷", "D:\\小说\\第一卷"},            // "/" separators
-      {"\"D:\\小说\\\"", "D:\\小说"},                   // quoted, as Explorer copies it
+      {"D:\\小说\\", "D:\\小说"},              // trailing separator dropped
+      {"D:/小说/第一卷", "D:\\小说\\第一卷"},  // "/" separators
+      {"\"D:\\小说\\\"", "D:\\小说"},          // quoted, as Explorer copies it
       {"'\"D:\\a b\"'", "D:\\a b"},
       {"D:\\a\\\\b\\.\\c\\..\\d", "D:\\a\\b\\d"},
       {"D:\\a\\..\\..\\b", "D:\\b"},
-      {"D:\\", "D:\\"},                                 // a drive root keeps its separator
+      {"D:\\", "D:\\"},  // a drive root keeps its separator
       {"\\\\server\\share\\小说\\", "\\\\server\\share\\小说"},
       {"//server/share/小说", "\\\\server\\share\\小说"},
-      {"Q:小说", "Q:\\小说"},                           // drive-relative, no current dir on Q:
-      {"\\小说", drive + "\\小说"},                     // rooted: the current drive
-      {"小说", cwd_ + "\\小说"},                        // relative: the working folder
-      {"\"\"", cwd_},                                   // quotes only: the working folder
+      {"Q:小说", "Q:\\小说"},        // drive-relative, no current dir on Q:
+      {"\\小说", drive + "\\小说"},  // rooted: the current drive
+      {"小说", cwd_ + "\\小说"},     // relative: the working folder
+      {"\"\"", cwd_},                // quotes only: the working folder
       {"~", "C:\\Users\\读者"},
       {"~\\小说", "C:\\Users\\读者\\小说"},
       {"~/小说/../书", "C:\\Users\\读者\\书"},
       {"~/", "C:\\Users\\读者"},
-      {"~user\\小说", cwd_ + "\\~user\\小说"},          // not a home form: a plain name
+      {"~user\\小说", cwd_ + "\\~user\\小说"},  // not a home form: a plain name
   };
   for (const auto& [input, expected] : cases) {
     core::Expected<std::string> path = expandPath(input);

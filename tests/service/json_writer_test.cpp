@@ -10,6 +10,7 @@ TEST(JsonWriterTest, StringEscaping) {
     std::string Input;
     std::string Encoded;
   };
+  // clang-format off
   const Case cases[] = {
       {"", "\"\""},
       {"plain 中文", "\"plain 中文\""},
@@ -25,6 +26,7 @@ TEST(JsonWriterTest, StringEscaping) {
       {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                      // overlong
       {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},            // outside the BMP stays UTF-8
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(json::encode(json::Value(c.Input)), c.Encoded) << "input: " << c.Input;
   }

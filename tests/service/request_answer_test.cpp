@@ -63,14 +63,29 @@ TEST_F(RequestAnswerTest, WhoIsRefusedAndWhatIsAnsweredWithoutTheEndpoint) {
     bool CrossOriginHeaders;
   };
   const answerCase cases[] = {
-      {"foreign Host, before the redirect", "GET", "//api/health", {{"Host", "evil.example:8766"}},
-       "*", 403, false},
+      {"foreign Host, before the redirect",
+       "GET",
+       "//api/health",
+       {{"Host", "evil.example:8766"}},
+       "*",
+       403,
+       false},
       {"unclean path", "GET", "/api/./health", {}, "*", 301, true},
       {"undecodable path", "GET", "/api/%zz", {}, "*", 400, true},
-      {"unlisted origin", "GET", "/api/health", {{"Origin", "https://evil.example"}},
-       "https://hub.example", 403, false},
+      {"unlisted origin",
+       "GET",
+       "/api/health",
+       {{"Origin", "https://evil.example"}},
+       "https://hub.example",
+       403,
+       false},
       {"pre-flight", "OPTIONS", "/api/update", {{"Sec-Fetch-Mode", "no-cors"}}, "*", 204, true},
-      {"update from an image", "GET", "/api/update", {{"Sec-Fetch-Mode", "no-cors"}}, "*", 403,
+      {"update from an image",
+       "GET",
+       "/api/update",
+       {{"Sec-Fetch-Mode", "no-cors"}},
+       "*",
+       403,
        true},
   };
   for (const answerCase& c : cases) {
@@ -82,13 +97,12 @@ TEST_F(RequestAnswerTest, WhoIsRefusedAndWhatIsAnsweredWithoutTheEndpoint) {
               c.CrossOriginHeaders);
   }
   EXPECT_TRUE(reached_.empty());
-
 }
 
 TEST_F(RequestAnswerTest, OnlyGetHeadAndOptionsReachTheEndpoints) {
   // Method names are case-sensitive: "options" is not a pre-flight and "get" is not GET.
-  for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "CONNECT", "TRACE", "BREW", "get",
-                             "options", "Get"}) {
+  for (const char* method :
+       {"POST", "PUT", "DELETE", "PATCH", "CONNECT", "TRACE", "BREW", "get", "options", "Get"}) {
     for (const char* path : {"/api/update", "/api/health", "/nothing", "//api/./update"}) {
       SCOPED_TRACE(std::string(method) + " " + path);
       const Outcome outcome = answer(method, path);
@@ -102,9 +116,11 @@ TEST_F(RequestAnswerTest, OnlyGetHeadAndOptionsReachTheEndpoints) {
   EXPECT_TRUE(reached_.empty());
   // A foreign Host or an unlisted page is refused as such whatever the method.
   EXPECT_EQ(answer("POST", "/api/update", {{"Host", "evil.example:8766"}}).answer()->Status, 403);
-  EXPECT_EQ(answer("POST", "/api/update", {{"Origin", "https://evil.example"}},
-                   "https://hub.example").answer()->Status,
-            403);
+  EXPECT_EQ(
+      answer("POST", "/api/update", {{"Origin", "https://evil.example"}}, "https://hub.example")
+          .answer()
+          ->Status,
+      403);
   EXPECT_EQ(answer("HEAD", "/api/health").answer()->Body, "/api/health");
   EXPECT_EQ(answer("GET", "/api/health").answer()->Body, "/api/health");
   EXPECT_EQ(answer("OPTIONS", "/api/health").answer()->Status, 204);
@@ -117,8 +133,9 @@ TEST_F(RequestAnswerTest, AListedOriginGetsItselfBackWithVary) {
   EXPECT_EQ(*outcome.answer()->header("Vary"), "Origin");
   EXPECT_EQ(outcome.answer()->Body, "/");
   // Not a browser page (no Origin): served, with no allow-origin header to send.
-  EXPECT_EQ(answer("GET", "/nothing", {}, "https://hub.example").answer()->header(
-                "Access-Control-Allow-Origin"),
+  EXPECT_EQ(answer("GET", "/nothing", {}, "https://hub.example")
+                .answer()
+                ->header("Access-Control-Allow-Origin"),
             nullptr);
 }
 
@@ -127,12 +144,10 @@ TEST_F(RequestAnswerTest, AnEndpointsOutcomePassesThrough) {
   EXPECT_FALSE(answer("GET", "/api/scan").answer());
 
   Router updating;
-  updating.handle("/api/update", [](const Request&) {
-    return Outcome::answerThenEndProcess(Response{});
-  });
-  const Outcome handedOver =
-      answerRequest(Request{"GET", "/api/update", "", {}, {}, {}}, updating,
-                    CallerPolicy(8766, originPolicyFrom("*")));
+  updating.handle("/api/update",
+                  [](const Request&) { return Outcome::answerThenEndProcess(Response{}); });
+  const Outcome handedOver = answerRequest(Request{"GET", "/api/update", "", {}, {}, {}}, updating,
+                                           CallerPolicy(8766, originPolicyFrom("*")));
   EXPECT_TRUE(handedOver.endsProcess());
   EXPECT_EQ(*handedOver.answer()->header("Access-Control-Allow-Origin"), "*");
 }

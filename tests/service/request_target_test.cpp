@@ -29,9 +29,9 @@ TEST(RequestTargetTest, DecodesPathEscapesAndRefusesBrokenOnes) {
   const std::pair<std::string, std::string> decoded[] = {
       {"/api/%68ealth", "/api/health"},
       {"/%E4%B8%AD", "/中"},
-      {"/a%2fb", "/a/b"},         // an escaped slash is a slash once decoded
+      {"/a%2fb", "/a/b"},  // an escaped slash is a slash once decoded
       {"/%00", std::string("/\0", 2)},
-      {"/a+b", "/a+b"},           // "+" is a space only in a query
+      {"/a+b", "/a+b"},  // "+" is a space only in a query
   };
   for (const auto& [raw, expected] : decoded) {
     std::string out;
@@ -68,11 +68,11 @@ TEST(RequestTargetTest, FirstQueryValueOfAKeyDecodedAsFormData) {
       {"path=a&path=b", "a"},
       {"x=1&path=%20%20", "  "},
       {"path", ""},
-      {"Path=a", ""},                          // the name is case-sensitive
-      {"path=a;b", ""},                        // a bare ";" drops the pair
+      {"Path=a", ""},    // the name is case-sensitive
+      {"path=a;b", ""},  // a bare ";" drops the pair
       {"path=a;b&path=c", "c"},
-      {"x=1;y&path=d", "d"},                   // ... and only that pair
-      {"path=%zz&path=e", "e"},                // a bad escape drops the pair
+      {"x=1;y&path=d", "d"},     // ... and only that pair
+      {"path=%zz&path=e", "e"},  // a bad escape drops the pair
       {"path=%4", ""},
       {"path=a%3Bb", "a;b"},
       {"pa%74h=f", "f"},

@@ -30,8 +30,8 @@ Request requestFor(std::string path, std::string query = "") {
 TEST(RouterTest, ExactMatchOrTheCatchAll) {
   const Router router = patternEchoingRouter();
   const std::pair<std::string, std::string> routed[] = {
-      {"/api/health", "/api/health"}, {"/api/scan", "/api/scan"},   {"/API/health", "/"},
-      {"/api/health/", "/"},          {"/api/scan/x", "/"},         {"/api/%68ealth", "/api/health"},
+      {"/api/health", "/api/health"}, {"/api/scan", "/api/scan"}, {"/API/health", "/"},
+      {"/api/health/", "/"},          {"/api/scan/x", "/"},       {"/api/%68ealth", "/api/health"},
   };
   for (const auto& [path, pattern] : routed) {
     const Request request = requestFor(path);

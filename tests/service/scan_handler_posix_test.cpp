@@ -47,10 +47,12 @@ TEST_F(ScanHandlerTest, AnswersTheRowsOfAFolder) {
   ASSERT_TRUE(outcome.answer());
   EXPECT_EQ(outcome.answer()->Status, 200);
   // A one-character name is no title: the first line of the text is.
-  EXPECT_EQ(outcome.answer()->Body,
-            "{\"count\":1,\"folder\":\"" + folder() +
-                "\",\"items\":[{\"title\":\"他说：离婚吧。\",\"genre\":\"都市\",\"chain\":\"说：离婚吧\","
-                "\"path\":\"" + pathOf("一.txt") + "\",\"size\":21}]}");
+  EXPECT_EQ(
+      outcome.answer()->Body,
+      "{\"count\":1,\"folder\":\"" + folder() +
+          "\",\"items\":[{\"title\":\"他说：离婚吧。\",\"genre\":\"都市\",\"chain\":\"说：离婚吧\","
+          "\"path\":\"" +
+          pathOf("一.txt") + "\",\"size\":21}]}");
 }
 
 TEST_F(ScanHandlerTest, AnswersNothingWhenTheCallerHasGone) {

@@ -54,7 +54,8 @@ TEST(ScanQueueTest, AWaitingScanWhoseCallerHasGoneLeavesTheQueue) {
   auto running = queue.waitForTurn({});
   std::atomic<bool> gone{false};
   std::atomic<bool> leaverRan{true};
-  std::thread leaver([&] { leaverRan = queue.waitForTurn([&] { return gone.load(); }).has_value(); });
+  std::thread leaver(
+      [&] { leaverRan = queue.waitForTurn([&] { return gone.load(); }).has_value(); });
   std::atomic<bool> nextRan{false};
   std::thread next([&] {
     std::this_thread::sleep_for(20ms);  // arrives behind the one that leaves

@@ -15,8 +15,8 @@
 #include <thread>
 
 // The connection limits acting, on a real listener with limits of a second or two: the same loop
-// the service runs with its defaults (held-connection callers in tests/e2e/test_connection_limits.py
-// wait for those).
+// the service runs with its defaults (held-connection callers in
+// tests/e2e/test_connection_limits.py wait for those).
 namespace service {
 namespace {
 
@@ -44,11 +44,14 @@ std::uint16_t shortLimitsServer() {
         if (request.Path == "/large") response.Body.assign(largeAnswerBytes, 'x');
         return Outcome(std::move(response));
       };
-      serve("127.0.0.1", "0", answer, [&](std::uint16_t port) {
-        std::lock_guard<std::mutex> lock(mutex);
-        chosen = port;
-        listening.notify_one();
-      }, limits);
+      serve(
+          "127.0.0.1", "0", answer,
+          [&](std::uint16_t port) {
+            std::lock_guard<std::mutex> lock(mutex);
+            chosen = port;
+            listening.notify_one();
+          },
+          limits);
     }).detach();
     std::unique_lock<std::mutex> lock(mutex);
     listening.wait(lock, [&] { return chosen != 0; });
@@ -88,9 +91,7 @@ size_t receiveUntilClosed(int connection, size_t limit) {
   return total;
 }
 
-TEST(ServerTest, TheSystemsChoiceOfPortIsReported) {
-  EXPECT_NE(shortLimitsServer(), 0);
-}
+TEST(ServerTest, TheSystemsChoiceOfPortIsReported) { EXPECT_NE(shortLimitsServer(), 0); }
 
 TEST(ServerTest, ABodyDrippedWithinThePieceLimitIsStillCutAtTheBodyLimit) {
   const int connection = connectTo(shortLimitsServer());

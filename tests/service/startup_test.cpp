@@ -14,14 +14,17 @@ TEST(StartupTest, PortChoice) {
   const Case cases[] = {
       {{}, "", "8766"},
       {{}, "9001", "9001"},
-      {{}, " 9001 ", " 9001 "},            // the environment is used unchanged
-      {{" 9002 "}, "", "9002"},            // the argument is trimmed
-      {{"9002"}, "9001", "9002"},          // the argument wins
-      {{"   "}, "9001", "8766"},           // a blank argument gives the default
+      {{}, " 9001 ", " 9001 "},    // the environment is used unchanged
+      {{" 9002 "}, "", "9002"},    // the argument is trimmed
+      {{"9002"}, "9001", "9002"},  // the argument wins
+      {{"   "}, "9001", "8766"},   // a blank argument gives the default
       {{""}, "9001", "8766"},
-      {{"\u3000" "9003\t"}, "", "9003"},   // Unicode white space
-      {{"9002", "9004"}, "", "9002"},      // further arguments are ignored
-      {{"abc"}, "", "abc"},                // never parsed here
+      {{"\u3000"
+        "9003\t"},
+       "",
+       "9003"},                        // Unicode white space
+      {{"9002", "9004"}, "", "9002"},  // further arguments are ignored
+      {{"abc"}, "", "abc"},            // never parsed here
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choosePort(c.Arguments, c.Environment), c.Port)

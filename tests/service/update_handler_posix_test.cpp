@@ -43,8 +43,9 @@ class UpdateHandlerTest : public testsupport::TemporaryFolderTest {
 };
 
 TEST_F(UpdateHandlerTest, AVersionThatIsNotNewerByteByByteFetchesNothing) {
-  const char* versions[] = {"2026.06.14.8", "2026.06.14.10", "+2026.06.14.8+", "%E3%80%802026.06.14.7",
-                            "1", "2026.06.14"};
+  const char* versions[] = {
+      "2026.06.14.8", "2026.06.14.10", "+2026.06.14.8+", "%E3%80%802026.06.14.7", "1",
+      "2026.06.14"};
   for (const char* version : versions) {
     SCOPED_TRACE(version);
     const Outcome outcome = get(std::string("base=https://evil.test&version=") + version);
@@ -79,9 +80,10 @@ TEST_F(UpdateHandlerTest, AnUnreadableBaseAnswersTheParsersMessage) {
   ASSERT_TRUE(outcome.answer());
   const Response& response = *outcome.answer();
   EXPECT_EQ(response.Status, 500);
-  EXPECT_EQ(response.Body,
-            "{\"error\":\"parse URL https://h:99999: Port number was not a decimal number between 0 "
-            "and 65535\"}");
+  EXPECT_EQ(
+      response.Body,
+      "{\"error\":\"parse URL https://h:99999: Port number was not a decimal number between 0 "
+      "and 65535\"}");
   EXPECT_TRUE(contents().empty());
 }
 

@@ -17,7 +17,7 @@ TEST(AsciiTest, FoldsOnlyAsciiLetters) {
 }
 
 TEST(AsciiTest, HexDigitsAndPercentEscapes) {
-  const std::pair<char, int> digits[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15},
+  const std::pair<char, int> digits[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'F', 15},
                                          {'g', -1}, {'G', -1}, {'%', -1}, {' ', -1}};
   for (const auto& [digit, value] : digits) EXPECT_EQ(hexDigitValue(digit), value) << digit;
   std::string out;
@@ -38,19 +38,32 @@ TEST(SettingListTest, EntriesTrimmedOfUnicodeWhiteSpaceEmptyOnesSkipped) {
 
 TEST(SettingListTest, OriginsAsABrowserWritesThem) {
   const std::pair<const char*, bool> cases[] = {
-      {"https://hub.example", true},      {"http://127.0.0.1:3000", true},
-      {"http://[::1]:8080", true},        {"https://a-b.example.com:65535", true},
-      {"https://hub.example/", false},    {"https://hub.example/app", false},
-      {"hub.example", false},             {"//hub.example", false},
-      {"ftp://hub.example", false},       {"HTTPS://hub.example", false},
-      {"https://Hub.example", false},     {"https://hub.example:", false},
-      {"https://hub.example:0", false},   {"https://hub.example:080", false},
-      {"https://hub.example:65536", false}, {"https://user@hub.example", false},
-      {"https://hub.example?x", false},   {"https://hub.example#x", false},
-      {"https://hub example", false},     {"https://", false},
-      {"https://[::1", false},            {"https://[]", false},
-      {"https://[::1]x", false},          {"null", false},
-      {"*", false},                       {"", false},
+      {"https://hub.example", true},
+      {"http://127.0.0.1:3000", true},
+      {"http://[::1]:8080", true},
+      {"https://a-b.example.com:65535", true},
+      {"https://hub.example/", false},
+      {"https://hub.example/app", false},
+      {"hub.example", false},
+      {"//hub.example", false},
+      {"ftp://hub.example", false},
+      {"HTTPS://hub.example", false},
+      {"https://Hub.example", false},
+      {"https://hub.example:", false},
+      {"https://hub.example:0", false},
+      {"https://hub.example:080", false},
+      {"https://hub.example:65536", false},
+      {"https://user@hub.example", false},
+      {"https://hub.example?x", false},
+      {"https://hub.example#x", false},
+      {"https://hub example", false},
+      {"https://", false},
+      {"https://[::1", false},
+      {"https://[]", false},
+      {"https://[::1]x", false},
+      {"null", false},
+      {"*", false},
+      {"", false},
   };
   for (const auto& [text, origin] : cases) EXPECT_EQ(isSerializedOrigin(text), origin) << text;
 }

@@ -19,8 +19,22 @@ using testsupport::hex;
 // and other bytes below 0x21, stray continuation and invalid bytes (not when `valid`), long plain
 // stretches that go whole blocks at a time, at every length around the block sizes.
 std::vector<std::string> randomTexts(bool valid = false) {
-  const std::string pieces[] = {"中", "文", "a", "é", "😀", "\u3000", " ", "\n", "\t", "\r\n",
-                                std::string(1, '\0'), "\x1F", "!", "\x80", "\xFF", "\xE4\xB8"};
+  const std::string pieces[] = {"中",
+                                "文",
+                                "a",
+                                "é",
+                                "😀",
+                                "\u3000",
+                                " ",
+                                "\n",
+                                "\t",
+                                "\r\n",
+                                std::string(1, '\0'),
+                                "\x1F",
+                                "!",
+                                "\x80",
+                                "\xFF",
+                                "\xE4\xB8"};
   const std::size_t validPieces = std::size(pieces) - 3;
   std::mt19937 random(20261216);
   std::uniform_int_distribution<std::size_t> pick(0, (valid ? validPieces : std::size(pieces)) - 1);
@@ -74,6 +88,7 @@ TEST(ByteKernelsTest, LeadsUpToTable) {
     std::string Text;
     std::size_t N, Offset, Count;
   };
+  // clang-format off
   const Case cases[] = {
       {"", 5, 0, 0},
       {"abc", 0, 0, 0},
@@ -84,6 +99,7 @@ TEST(ByteKernelsTest, LeadsUpToTable) {
       {std::string(40, 'a') + "中", 40, 40, 40},
       {std::string(40, 'a') + "中", 41, 43, 41},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (auto leads : {leadsUpTo, portable::leadsUpTo}) {
       const LeadCount got = leads(c.Text, c.N);
@@ -160,8 +176,9 @@ TEST(ByteKernelsTest, ThisProcessorsKernelsEqualTheirTwins) {
   for (const std::string& text : randomTexts()) {
     ASSERT_EQ(isValidUtf8(text), portable::isValidUtf8(text)) << hex(text);
     std::size_t leads = portable::leadsUpTo(text, text.size()).Count;
-    for (std::size_t bound : {std::size_t{0}, std::size_t{1}, leads / 3, leads / 2, leads - leads / 5,
-                              leads, leads + 1, std::size_t(random() % (leads + 1))}) {
+    for (std::size_t bound :
+         {std::size_t{0}, std::size_t{1}, leads / 3, leads / 2, leads - leads / 5, leads, leads + 1,
+          std::size_t(random() % (leads + 1))}) {
       const LeadCount fast = leadsUpTo(text, bound);
       const LeadCount twin = portable::leadsUpTo(text, bound);
       ASSERT_EQ(fast.Offset, twin.Offset) << hex(text) << ", n " << bound;

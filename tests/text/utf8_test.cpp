@@ -19,6 +19,7 @@ TEST(Utf8Test, DecodeCodePoint) {
     char32_t CodePoint;
     size_t Length;
   };
+  // clang-format off
   const Case cases[] = {
       {"a", 'a', 1},
       {std::string(1, '\0'), 0, 1},
@@ -46,6 +47,7 @@ TEST(Utf8Test, DecodeCodePoint) {
       {"\xE4\xB8" "a", replacementCharacter, 1},      // cut by another character
       {"\xF0\x9F\x98" "a", replacementCharacter, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const DecodedCodePoint decoded = decodeCodePoint(c.Text, 0);
     EXPECT_EQ(decoded.CodePoint, c.CodePoint) << hex(c.Text);
@@ -79,6 +81,7 @@ TEST(Utf8Test, FirstRunes) {
     size_t N;
     std::string First;
   };
+  // clang-format off
   const Case cases[] = {
       {"", 3, ""},
       {"abc", 3, "abc"},
@@ -90,6 +93,7 @@ TEST(Utf8Test, FirstRunes) {
       {"\xE4\xB8" "a", 2, "\uFFFD\uFFFD"},
       {"  a\n", 4, "  a\n"},         // no trimming
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(firstRunes(c.Text, c.N), c.First) << hex(c.Text) << " n=" << c.N;
   }

@@ -39,8 +39,14 @@ using testsupport::hex;
 
 TEST(Utf8ValidationTest, Validity) {
   const std::string valid[] = {"", "ascii", "中文 😀", "\xF4\x8F\xBF\xBF", std::string(3, '\0')};
-  const std::string invalid[] = {"\x80", "a\xFF", "\xC0\xAF", "\xED\xA0\x80", "中\xE4\xB8",
-                                 "\xF4\x90\x80\x80", "\xE4\xB8" "a"};
+  const std::string invalid[] = {"\x80",
+                                 "a\xFF",
+                                 "\xC0\xAF",
+                                 "\xED\xA0\x80",
+                                 "中\xE4\xB8",
+                                 "\xF4\x90\x80\x80",
+                                 "\xE4\xB8"
+                                 "a"};
   for (const Way& way : ways()) {
     for (const std::string& text : valid) {
       EXPECT_TRUE(way.validate(text)) << way.Name << " " << hex(text);
@@ -84,8 +90,9 @@ TEST(Utf8ValidationTest, EveryShortSequenceAtEveryPlaceAgreesWithDecoding) {
 // Long texts of characters of every length with a few bytes changed at random: errors land in
 // the middle of blocks, on their edges, and after long valid stretches.
 TEST(Utf8ValidationTest, RandomTextsAgreeWithDecoding) {
-  const std::string characters[] = {"a", " ", "\n", "é", "ß", "中", "文", "。", "\u3000",
-                                    "\uFFFD", "\uD7FF", "\uE000", "😀", "\U0010FFFF", "\U00010000"};
+  const std::string characters[] = {"a",      " ",      "\n", "é",          "ß",
+                                    "中",     "文",     "。", "\u3000",     "\uFFFD",
+                                    "\uD7FF", "\uE000", "😀",  "\U0010FFFF", "\U00010000"};
   std::mt19937 random(20260614);
   std::uniform_int_distribution<size_t> pick(0, std::size(characters) - 1);
   std::uniform_int_distribution<int> byte(0, 255);
@@ -103,7 +110,8 @@ TEST(Utf8ValidationTest, RandomTextsAgreeWithDecoding) {
     const bool expected = validByDecoding(text);
     invalid += !expected;
     for (const Way& way : ways()) {
-      ASSERT_EQ(way.validate(text), expected) << way.Name << ", round " << round << ": " << hex(text);
+      ASSERT_EQ(way.validate(text), expected)
+          << way.Name << ", round " << round << ": " << hex(text);
     }
   }
   EXPECT_GT(invalid, 1000u);  // both outcomes are well represented

@@ -24,7 +24,9 @@ class PackageSignatureTest : public testsupport::TemporaryFolderTest {
     keys_ = {publicKeyOf("release")};
   }
 
-  static int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+  static int run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+  }
 
   static std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -89,10 +91,10 @@ std::string base64(std::string_view bytes) {
 std::string decoded(std::string_view text) {
   std::string bytes(text.size(), '\0');
   std::size_t length = 0;
-  EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(),
-                              text.data(), text.size(), nullptr, &length, nullptr,
-                              sodium_base64_VARIANT_ORIGINAL),
-            0);
+  EXPECT_EQ(
+      sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
+                        text.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
+      0);
   bytes.resize(length);
   return bytes;
 }
@@ -188,7 +190,8 @@ TEST_F(PackageSignatureTest, ChangedSignatureFilesAreRefused) {
        "更新包签名格式不正确：第 1 行应以 \"untrusted comment: \" 开头"},
       {"signature not base64", changedLines(hashed, [](Lines l) { l[1][5] = '*'; }),
        "更新包签名格式不正确：第 2 行不是 74 字节的 base64 签名"},
-      {"signature cut short", changedLines(hashed, [](Lines l) { l[1] = base64(decoded(l[1]).substr(0, 73)); }),
+      {"signature cut short",
+       changedLines(hashed, [](Lines l) { l[1] = base64(decoded(l[1]).substr(0, 73)); }),
        "更新包签名格式不正确：第 2 行不是 74 字节的 base64 签名"},
       {"unknown algorithm", changedLines(hashed, [](Lines l) { setSignatureByte(l, 1, 'x'); }),
        "更新包签名格式不正确：未知的签名算法"},
@@ -212,10 +215,12 @@ TEST_F(PackageSignatureTest, ChangedSignatureFilesAreRefused) {
        "更新包签名无效：签名与可信注释不符"},
       {"a signature of the other system's package",
        sign("file:morvane-local-plugin-windows.zip version:2026.06.15"),
-       "更新包签名属于另一个文件：morvane-local-plugin-windows.zip，应为 morvane-local-plugin-linux.zip"},
+       "更新包签名属于另一个文件：morvane-local-plugin-windows.zip，应为 "
+       "morvane-local-plugin-linux.zip"},
       {"a signed older version", sign("file:morvane-local-plugin-linux.zip version:2026.06.14.10"),
        "更新包签名的版本 2026.06.14.10 不比当前版本 2026.06.14.8 新"},
-      {"a signed equal version", sign("file:morvane-local-plugin-linux.zip\tversion:2026.06.14.8", Form::Legacy),
+      {"a signed equal version",
+       sign("file:morvane-local-plugin-linux.zip\tversion:2026.06.14.8", Form::Legacy),
        "更新包签名的版本 2026.06.14.8 不比当前版本 2026.06.14.8 新"},
       {"no version", sign("timestamp:1 file:morvane-local-plugin-linux.zip"),
        "更新包签名的可信注释缺少 version 字段"},
@@ -268,10 +273,10 @@ TEST(PublicKeysTest, ListsOfKeys) {
   EXPECT_TRUE(none->empty());
 
   const std::string bad[] = {
-      key.substr(0, 55),                                           // cut short
-      key + "AAAA",                                                // too long
-      "RX" + key.substr(2),                                        // not "Ed"
-      "untrusted comment: minisign public key AC08141B063AFA0",   // the wrong line
+      key.substr(0, 55),                                         // cut short
+      key + "AAAA",                                              // too long
+      "RX" + key.substr(2),                                      // not "Ed"
+      "untrusted comment: minisign public key AC08141B063AFA0",  // the wrong line
   };
   for (const std::string& entry : bad) {
     SCOPED_TRACE(entry);

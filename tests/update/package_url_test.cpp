@@ -19,7 +19,8 @@ TEST(PluginDownloadURLTest, ReplacesThePathAndDropsQueryAndFragment) {
       {"https://updates.example.com", packageAt("https://updates.example.com")},
       {"https://updates.example.com/", packageAt("https://updates.example.com")},
       {"https://updates.example.com/app//", packageAt("https://updates.example.com/app")},
-      {"https://updates.example.com/app?channel=beta#top", packageAt("https://updates.example.com/app")},
+      {"https://updates.example.com/app?channel=beta#top",
+       packageAt("https://updates.example.com/app")},
       {"updates.example.com", packageAt("https://updates.example.com")},
       {"127.0.0.1:9000/mirror/", packageAt("https://127.0.0.1:9000/mirror")},
       {"http://user:secret@127.0.0.1:9000", packageAt("http://user:secret@127.0.0.1:9000")},
@@ -52,11 +53,11 @@ TEST(TrustedOriginTest, ComparesSchemeHostAndPort) {
       "http://127.0.0.1:9000/x",
   };
   const char* refused[] = {
-      "http://updates.example.com/x",         // scheme
-      "https://updates.example.com:8443/x",   // port
+      "http://updates.example.com/x",        // scheme
+      "https://updates.example.com:8443/x",  // port
       "https://updates.example.com.evil.test/x",
       "https://updates.example.com@evil.test/x",  // user information, not the host
-      "http://127.0.0.1/x",                   // default port 80
+      "http://127.0.0.1/x",                       // default port 80
       "https://127.0.0.1:9000/x",
   };
   for (const char* url : accepted) EXPECT_TRUE(checkTrustedOrigin(url, trusted).ok()) << url;

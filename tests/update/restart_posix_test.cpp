@@ -21,7 +21,7 @@ std::vector<std::vector<std::string>> startedCommands;
 core::Status startResult;
 
 core::Status recordStart(const std::vector<std::string>& command,
-                             const std::vector<platform::EnvironmentVariable>& environment) {
+                         const std::vector<platform::EnvironmentVariable>& environment) {
   startedCommands.push_back(command);
   EXPECT_TRUE(environment.empty());  // the POSIX script gets everything in its text and arguments
   return startResult;
@@ -38,8 +38,9 @@ std::string endedProcessId() {
 
 // Starts the real script as if the service had already ended: the script waits for the id it is
 // given, and this test process is still running.
-core::Status startAfterTheServiceEnded(const std::vector<std::string>& command,
-                                           const std::vector<platform::EnvironmentVariable>& environment) {
+core::Status startAfterTheServiceEnded(
+    const std::vector<std::string>& command,
+    const std::vector<platform::EnvironmentVariable>& environment) {
   std::vector<std::string> ended = command;
   ended.back() = endedProcessId();
   return platform::startDetachedProcess(ended, environment);
@@ -71,10 +72,13 @@ TEST_F(RestartTest, WritesTheScriptIntoTheUpdateDirectoryAndStartsItWithTheServi
   ASSERT_TRUE(message.ok()) << message.error();
   EXPECT_EQ(*message, thisUpdateSystem().HandOverMessage);
   const std::string processId = std::to_string(::getpid());
-  EXPECT_EQ(readFile(script),
-            posixRestartScript({"/u/extract/P", "/program dir",
-                                          "/program dir/start-linux.sh", {"9000"}, folder(),
-                                          script, static_cast<unsigned long>(::getpid())}));
+  EXPECT_EQ(readFile(script), posixRestartScript({"/u/extract/P",
+                                                  "/program dir",
+                                                  "/program dir/start-linux.sh",
+                                                  {"9000"},
+                                                  folder(),
+                                                  script,
+                                                  static_cast<unsigned long>(::getpid())}));
   EXPECT_EQ(permissionsOf(script) & 0755, 0644u);
   EXPECT_EQ(startedCommands,
             (std::vector<std::vector<std::string>>{{"/bin/sh", script, processId}}));
@@ -83,8 +87,8 @@ TEST_F(RestartTest, WritesTheScriptIntoTheUpdateDirectoryAndStartsItWithTheServi
 TEST_F(RestartTest, StartsNothingWhenTheScriptCannotBeWritten) {
   const std::string missing = pathOf("gone");
   auto message = scheduleWindowsUpdate("/p", "/w", {}, missing, recordStart);
-  EXPECT_EQ(message.error(),
-            "open " + missing + "/" + thisUpdateSystem().RestartScriptName + ": No such file or directory");
+  EXPECT_EQ(message.error(), "open " + missing + "/" + thisUpdateSystem().RestartScriptName +
+                                 ": No such file or directory");
   EXPECT_TRUE(startedCommands.empty());
 }
 
@@ -125,7 +129,8 @@ TEST_F(RestartTest, TheScriptPutsThePackageIntoTheProgramFolderThenStartsItsStar
   std::filesystem::current_path(previous);
   ASSERT_TRUE(message.ok()) << message.error();
 
-  EXPECT_EQ(waitForFile(work + "/started.txt"), "started in " + work + " with [ 9000] [it's $(id)]\n");
+  EXPECT_EQ(waitForFile(work + "/started.txt"),
+            "started in " + work + " with [ 9000] [it's $(id)]\n");
   EXPECT_EQ(readFile(work + "/new.txt"), "new");
   EXPECT_EQ(readFile(work + "/.hidden"), "hidden");
   EXPECT_EQ(readFile(work + "/sub/deep.txt"), "replaced");
@@ -167,9 +172,10 @@ TEST_F(RestartTest, TheBackupOfAnUpdateThatWasCutOffIsPutBackFirst) {
   EXPECT_FALSE(exists(program + "/morvane-update-old"));
   EXPECT_FALSE(exists(program + "/morvane-update-new"));
   const std::string time = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} update: ";
-  EXPECT_THAT(readFile(program + "/update.log"),
-              ::testing::MatchesRegex(time + "the old files of an update that was cut off were put back\n" +
-                                      time + "new files copied \\(try 1\\)\n"));
+  EXPECT_THAT(
+      readFile(program + "/update.log"),
+      ::testing::MatchesRegex(time + "the old files of an update that was cut off were put back\n" +
+                              time + "new files copied \\(try 1\\)\n"));
 }
 
 }  // namespace

@@ -15,9 +15,13 @@ namespace {
 RestartHandOver awkwardHandOver() {
   const std::string temporary = "C:\\Users\\张三\\AppData\\Local\\Temp\\morvane-plugin-update-42";
   const std::string work = "D:\\插件 & (新) 100%!^x";
-  return {temporary + "\\extract\\MorvaneLocalPlugin-Windows", work,
-          work + "\\start-windows.bat", {"9000"}, temporary,
-          "C:\\Users\\张三\\AppData\\Local\\Temp\\morvane-plugin-update.bat", 4242};
+  return {temporary + "\\extract\\MorvaneLocalPlugin-Windows",
+          work,
+          work + "\\start-windows.bat",
+          {"9000"},
+          temporary,
+          "C:\\Users\\张三\\AppData\\Local\\Temp\\morvane-plugin-update.bat",
+          4242};
 }
 
 TEST(RestartScriptTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariablesQuoted) {
@@ -36,7 +40,8 @@ TEST(RestartScriptTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariablesQuot
   // A path variable is only ever read as !NAME! inside double quotes: the one form that cmd
   // leaves alone whatever the value holds. The process id, digits only, may use %NAME%; the
   // arguments are a list of quoted words.
-  for (const platform::EnvironmentVariable& variable : windowsRestartEnvironment(awkwardHandOver())) {
+  for (const platform::EnvironmentVariable& variable :
+       windowsRestartEnvironment(awkwardHandOver())) {
     const std::string& name = variable.Name;
     size_t uses = 0;
     for (size_t at = script.find(name); at != std::string::npos; at = script.find(name, at + 1)) {
@@ -73,12 +78,14 @@ TEST(RestartScriptTest, WindowsScriptIsAsciiWithoutPathsAndReadsItsVariablesQuot
       "if exist \"!backup!\\*\" call :restore \"\"\r\n",
       "call :attempt\r\nif not errorlevel 1 goto copied\r\nif defined stranded goto failed\r\n",
       ">>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !outcome!\r\n",
-      "if defined reason >>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: !reason!\r\n",
+      "if defined reason >>\"!MORVANE_UPDATE_TARGET!\\update.log\" echo %date% %time% update: "
+      "!reason!\r\n",
       "endlocal\r\nrmdir /s /q \"!MORVANE_UPDATE_FOLDER!\" >nul 2>nul\r\n",
       "start \"\" \"!MORVANE_UPDATE_START!\" !MORVANE_UPDATE_ARGUMENTS!\r\n",
       "del \"!MORVANE_UPDATE_SCRIPT!\" >nul 2>nul & exit\r\n",
       // Staged beside the plugin first: nothing of the old version is touched if that fails.
-      ":attempt\r\ncall :clear\r\nxcopy /E /I /Y /H /Q \"!MORVANE_UPDATE_PACKAGE!\" \"!stage!\" >nul 2>nul\r\n",
+      ":attempt\r\ncall :clear\r\nxcopy /E /I /Y /H /Q \"!MORVANE_UPDATE_PACKAGE!\" \"!stage!\" "
+      ">nul 2>nul\r\n",
       "set failed=\r\ncall :place \"\"\r\nif not defined failed (move \"!backup!\" "
       "\"!MORVANE_UPDATE_TARGET!\\morvane-update-done\" >nul 2>nul & call :clear & exit /b 0)\r\n",
       "call :unplace \"\"\r\nset unrestored=\r\ncall :restore \"\"\r\n",
@@ -111,7 +118,8 @@ TEST(RestartScriptTest, WindowsEnvironmentCarriesEveryPathExactly) {
       {"MORVANE_UPDATE_FOLDER", handOver.UpdateFolder},
       {"MORVANE_UPDATE_SCRIPT", handOver.Script},
   };
-  const std::vector<platform::EnvironmentVariable> environment = windowsRestartEnvironment(handOver);
+  const std::vector<platform::EnvironmentVariable> environment =
+      windowsRestartEnvironment(handOver);
   ASSERT_EQ(environment.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(environment[i].Name, expected[i].Name);
@@ -130,7 +138,7 @@ TEST(RestartScriptTest, WindowsArgumentsStayOneWordEachAndKeepThePort) {
       {{"9000\t\r\n"}, "\"9000   \""},  // cmd would end the line at the line feed
       {{"9000", "a&b|c<d>e^f(g)"}, "\"9000\" \"a&b|c<d>e^f(g)\""},
       {{"%PATH%", "say \"hi\""}, "\" PATH \" \"say  hi \""},  // cmd would expand or unquote them
-      {{"C:\\dir\\"}, "\"C:\\dir\\\\\""},  // the closing quote stays a quote
+      {{"C:\\dir\\"}, "\"C:\\dir\\\\\""},                     // the closing quote stays a quote
   };
   for (const auto& example : cases) {
     EXPECT_EQ(windowsStartArguments(example.Arguments), example.Text);
@@ -140,9 +148,13 @@ TEST(RestartScriptTest, WindowsArgumentsStayOneWordEachAndKeepThePort) {
 // What the POSIX script's text must hold; what it does is tested by running it
 // (tests/update/restart_posix_test.cpp, tests/e2e/test_update.py).
 TEST(RestartScriptTest, PosixScriptQuotesEveryPathAndArgument) {
-  const RestartHandOver handOver{"/tmp/u/extract/MorvaneLocalPlugin-Linux", "/home/li/it's here",
-                                 "/home/li/it's here/start-linux.sh", {"9000", "$(id)'"},
-                                 "/tmp/u", "/tmp/u/morvane-plugin-update.sh", 4242};
+  const RestartHandOver handOver{"/tmp/u/extract/MorvaneLocalPlugin-Linux",
+                                 "/home/li/it's here",
+                                 "/home/li/it's here/start-linux.sh",
+                                 {"9000", "$(id)'"},
+                                 "/tmp/u",
+                                 "/tmp/u/morvane-plugin-update.sh",
+                                 4242};
   const std::string script = posixRestartScript(handOver);
   const char* lines[] = {
       "package='/tmp/u/extract/MorvaneLocalPlugin-Linux'\n",
@@ -151,7 +163,8 @@ TEST(RestartScriptTest, PosixScriptQuotesEveryPathAndArgument) {
       "stage=\"$target/morvane-update-new\"\n",
       "backup=\"$target/morvane-update-old\"\n",
       "while [ \"$waited\" -lt 90 ] && alive \"$1\"; do\n",
-      "sh '/home/li/it'\\''s here/start-linux.sh' '9000' '$(id)'\\''' </dev/null >/dev/null 2>&1 &\n",
+      "sh '/home/li/it'\\''s here/start-linux.sh' '9000' '$(id)'\\''' </dev/null >/dev/null 2>&1 "
+      "&\n",
   };
   for (const char* line : lines) EXPECT_NE(script.find(line), std::string::npos) << line;
   EXPECT_EQ(shellQuote("$(rm -rf ~)'`"), "'$(rm -rf ~)'\\''`'");

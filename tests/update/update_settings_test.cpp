@@ -18,12 +18,14 @@ TEST(UpdateSettingsTest, DefaultsToTheBuiltInBaseAndItsOriginAlone) {
 }
 
 TEST(UpdateSettingsTest, EnvironmentOverridesEach) {
-  const UpdateSettings base = settingsFrom("https://mirror.example.org/plugin", "", "https://a.example");
+  const UpdateSettings base =
+      settingsFrom("https://mirror.example.org/plugin", "", "https://a.example");
   EXPECT_EQ(base.DefaultUpdateBase, "https://mirror.example.org/plugin");
   EXPECT_EQ(originTexts(base), std::vector<std::string>{"https://mirror.example.org:443"});
 
   const UpdateSettings origins = settingsFrom(
-      "", " https://updates.example.com , http://127.0.0.1:9000,,not a url:://, mirror.example.org ",
+      "",
+      " https://updates.example.com , http://127.0.0.1:9000,,not a url:://, mirror.example.org ",
       "https://a.example");
   EXPECT_EQ(origins.DefaultUpdateBase, "https://a.example");
   EXPECT_EQ(originTexts(origins),
@@ -45,13 +47,17 @@ TEST(UpdateSettingsTest, ValuesThatCannotWorkAreRefusedWithTheirVariable) {
   for (const char* base : goodBases) EXPECT_TRUE(checkSettings(base, "")) << base;
   EXPECT_TRUE(checkSettings("", "https://updates.example.com, http://127.0.0.1:9000"));
 
-  const char* badBases[] = {"updates.example.com", "ftp://updates.example.com", "https://",
-                            "https://updates.example.com/a b", " https://updates.example.com",
+  const char* badBases[] = {"updates.example.com",
+                            "ftp://updates.example.com",
+                            "https://",
+                            "https://updates.example.com/a b",
+                            " https://updates.example.com",
                             "https://a.example https://b.example"};
   for (const char* base : badBases) {
     const core::Status refused = checkSettings(base, "");
     ASSERT_FALSE(refused) << base;
-    EXPECT_TRUE(refused.error().starts_with("LOCAL_PLUGIN_UPDATE_BASE=\"" + std::string(base) + "\": "))
+    EXPECT_TRUE(
+        refused.error().starts_with("LOCAL_PLUGIN_UPDATE_BASE=\"" + std::string(base) + "\": "))
         << refused.error();
   }
   const char* badOrigins[] = {"https://updates.example.com/", "updates.example.com",
@@ -59,7 +65,8 @@ TEST(UpdateSettingsTest, ValuesThatCannotWorkAreRefusedWithTheirVariable) {
   for (const char* origins : badOrigins) {
     const core::Status refused = checkSettings("", origins);
     ASSERT_FALSE(refused) << origins;
-    EXPECT_TRUE(refused.error().starts_with("LOCAL_PLUGIN_TRUSTED_ORIGINS=\"" + std::string(origins) + "\": "))
+    EXPECT_TRUE(refused.error().starts_with("LOCAL_PLUGIN_TRUSTED_ORIGINS=\"" +
+                                            std::string(origins) + "\": "))
         << refused.error();
   }
   EXPECT_EQ(checkSettings("", "https://ok.example,https://bad.example/").error(),

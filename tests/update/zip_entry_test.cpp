@@ -16,7 +16,8 @@ TEST(ContainedEntryPathTest, UsesTheWindowsNormalFormOfTheDestination) {
       {"C:/Temp//u/./extract/", "a\\b/c.txt", "a\\b\\c.txt"},
       {"C:\\Temp\\u\\extract", "\\\\a.txt", "a.txt"},
       {"C:\\Temp\\u\\extract", "x/./y/../z.txt", "x\\z.txt"},
-      {"C:\\Temp\\u\\extract", "../extract-evil/a.txt", std::nullopt},  // a sibling sharing the prefix
+      {"C:\\Temp\\u\\extract", "../extract-evil/a.txt",
+       std::nullopt},  // a sibling sharing the prefix
       {"C:\\Temp\\u\\extract", "../../u/extract/a.txt", "a.txt"},
       {"C:\\Temp\\u\\extract", "x/../..", std::nullopt},
       {"C:\\Temp\\u\\extract", "Extract/../../EXTRACT/a.txt", std::nullopt},  // case counts
@@ -38,7 +39,7 @@ TEST(EntryModeTest, FollowsTheSystemThatMadeTheEntry) {
     unsigned Permissions;
   } cases[] = {
       {"run.sh", 3, 0100755u << 16, false, 0755},
-      {"setuid", 3, 0104755u << 16, false, 0755},      // only the permission bits
+      {"setuid", 3, 0104755u << 16, false, 0755},  // only the permission bits
       {"folder", 3, 0040700u << 16, true, 0700},
       {"mac.txt", 19, 0100600u << 16, false, 0600},
       {"fat.txt", 0, 0x20, false, 0666},

@@ -36,24 +36,32 @@ TEST_F(UnzipPosixTest, AppliesThePermissionsOfEachEntry) {
     return made;
   };
   ASSERT_TRUE(unpack({
-      unixDirectory("folder/"),
-      unixFile("folder/run.sh", "#!/bin/sh\n", 0755),
-      unixFile("folder/data.txt", "x", 0644),
-      unixFile("folder/locked.txt", "x", 0444),
-      unixFile("nested/without/entries.txt", "x", 0600),
-      entry("fat-ro.txt", 0, 0x01),
-      entry("ntfs.txt", 10, 0x20),
-      entry("ntfs-folder", 11, 0x10),
-      entry("other.txt", 6, 0xFFFFFFFF),
-  }).ok());
+                         unixDirectory("folder/"),
+                         unixFile("folder/run.sh", "#!/bin/sh\n", 0755),
+                         unixFile("folder/data.txt", "x", 0644),
+                         unixFile("folder/locked.txt", "x", 0444),
+                         unixFile("nested/without/entries.txt", "x", 0600),
+                         entry("fat-ro.txt", 0, 0x01),
+                         entry("ntfs.txt", 10, 0x20),
+                         entry("ntfs-folder", 11, 0x10),
+                         entry("other.txt", 6, 0xFFFFFFFF),
+                     })
+                  .ok());
   struct {
     const char* Name;
     unsigned Permissions;
   } cases[] = {
-      {"folder", 0755}, {"folder/run.sh", 0755}, {"folder/data.txt", 0644},
-      {"folder/locked.txt", 0444}, {"nested", 0755}, {"nested/without", 0755},
-      {"nested/without/entries.txt", 0600}, {"fat-ro.txt", 0444}, {"ntfs.txt", 0644},
-      {"ntfs-folder", 0755}, {"other.txt", 0},
+      {"folder", 0755},
+      {"folder/run.sh", 0755},
+      {"folder/data.txt", 0644},
+      {"folder/locked.txt", 0444},
+      {"nested", 0755},
+      {"nested/without", 0755},
+      {"nested/without/entries.txt", 0600},
+      {"fat-ro.txt", 0444},
+      {"ntfs.txt", 0644},
+      {"ntfs-folder", 0755},
+      {"other.txt", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(permissionsOf(extracted(c.Name)), c.Permissions) << c.Name;

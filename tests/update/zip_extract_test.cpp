@@ -7,9 +7,9 @@
 namespace update {
 namespace {
 
-using testing::UnzipTest;
 using testing::unixDirectory;
 using testing::unixFile;
+using testing::UnzipTest;
 using testing::zipArchive;
 using testing::ZipEntry;
 
@@ -19,17 +19,20 @@ TEST_F(UnzipTest, WritesFilesAndFoldersInArchiveOrder) {
   ZipEntry deflated = unixFile("MorvaneLocalPlugin-Linux/bin/morvane-local-plugin", big, 0755);
   deflated.Deflate = true;
 
-  ASSERT_TRUE(unpack({
-      unixDirectory("MorvaneLocalPlugin-Linux/"),
-      deflated,
-      unixFile("MorvaneLocalPlugin-Linux/x/y/z.txt", "deep"),       // no folder entries of its own
-      unixFile("MorvaneLocalPlugin-Linux/readme.txt", "first"),
-      unixFile("MorvaneLocalPlugin-Linux/readme.txt", "second"),    // the later entry wins
-      unixFile("/rooted.txt", "leading separator dropped"),
-      unixFile("a/../b.txt", "resolved inside"),
-      unixFile("win\\style.txt", "backslash separates"),
-      unixDirectory("empty/"),
-  }).ok());
+  ASSERT_TRUE(
+      unpack({
+                 unixDirectory("MorvaneLocalPlugin-Linux/"),
+                 deflated,
+                 unixFile("MorvaneLocalPlugin-Linux/x/y/z.txt",
+                          "deep"),  // no folder entries of its own
+                 unixFile("MorvaneLocalPlugin-Linux/readme.txt", "first"),
+                 unixFile("MorvaneLocalPlugin-Linux/readme.txt", "second"),  // the later entry wins
+                 unixFile("/rooted.txt", "leading separator dropped"),
+                 unixFile("a/../b.txt", "resolved inside"),
+                 unixFile("win\\style.txt", "backslash separates"),
+                 unixDirectory("empty/"),
+             })
+          .ok());
 
   const std::string package = extracted("MorvaneLocalPlugin-Linux");
   EXPECT_EQ(readFile(package + "/bin/morvane-local-plugin"), big);
@@ -43,8 +46,8 @@ TEST_F(UnzipTest, WritesFilesAndFoldersInArchiveOrder) {
 }
 
 TEST_F(UnzipTest, RefusesEntriesOutsideTheDestination) {
-  const char* hostile[] = {"../evil.txt", "..\\evil.txt", "a/../../evil.txt", "", ".", "./", "a/..",
-                           "/../evil.txt"};
+  const char* hostile[] = {"../evil.txt", "..\\evil.txt", "a/../../evil.txt", "", ".",
+                           "./",          "a/..",         "/../evil.txt"};
   for (const char* name : hostile) {
     SCOPED_TRACE(std::string("name: ") + name);
     core::Status status = unpack({unixFile("kept.txt", "before"), unixFile(name, "evil")});
@@ -81,8 +84,10 @@ TEST_F(UnzipTest, FailsOnDamagedData) {
     std::string Error;
   } cases[] = {
       {crcDamaged, "read damaged.txt: CRC error"},
-      {longer, "read longer.txt: entry size mismatch: the archive declares 5 bytes, its data gives more"},
-      {shorter, "read shorter.txt: entry size mismatch: the archive declares 20 bytes, its data gives 12"},
+      {longer,
+       "read longer.txt: entry size mismatch: the archive declares 5 bytes, its data gives more"},
+      {shorter,
+       "read shorter.txt: entry size mismatch: the archive declares 20 bytes, its data gives 12"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Entry.Name);
@@ -91,7 +96,8 @@ TEST_F(UnzipTest, FailsOnDamagedData) {
 }
 
 TEST_F(UnzipTest, PassesUpTheReadersFailures) {
-  const std::string html = writeFile("page.zip", "<!doctype html><html><body>Not found</body></html>");
+  const std::string html =
+      writeFile("page.zip", "<!doctype html><html><body>Not found</body></html>");
   EXPECT_EQ(unzip(html, destination()).error(), "open " + html + ": Not a zip archive");
   EXPECT_FALSE(exists(destination()));
 

@@ -15,11 +15,11 @@ namespace update::testing {
 struct ZipEntry {
   std::string Name;
   std::string Data;
-  uint8_t MadeBy = 3;                       // Unix
+  uint8_t MadeBy = 3;                            // Unix
   uint32_t ExternalAttributes = 0100644u << 16;  // a regular file, rw-r--r--
   bool Deflate = false;
-  std::optional<uint32_t> DeclaredSize;     // the uncompressed size the archive states
-  bool CorruptData = false;                 // flip one stored byte after the CRC is taken
+  std::optional<uint32_t> DeclaredSize;  // the uncompressed size the archive states
+  bool CorruptData = false;              // flip one stored byte after the CRC is taken
   // The directory record points at the local header and data of this earlier entry, and no
   // data of its own is written: the shape of a package that unpacks one record many times.
   std::optional<size_t> SharesDataOf;
@@ -76,14 +76,15 @@ inline std::string zipArchive(const std::vector<ZipEntry>& entries) {
   std::string directory;
   std::vector<uint32_t> offsets;
   for (const ZipEntry& entry : entries) {
-    const uint32_t crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(entry.Data.data()), static_cast<uInt>(entry.Data.size())));
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(entry.Data.data()),
+                                    static_cast<uInt>(entry.Data.size())));
     std::string stored = entry.Deflate ? detail::rawDeflate(entry.Data) : entry.Data;
     if (entry.CorruptData && !stored.empty()) stored[stored.size() / 2] ^= 0x20;
     const uint32_t size = entry.DeclaredSize.value_or(static_cast<uint32_t>(entry.Data.size()));
     const uint16_t method = entry.Deflate ? 8 : 0;
-    const uint32_t offset =
-        entry.SharesDataOf ? offsets.at(*entry.SharesDataOf) : static_cast<uint32_t>(archive.size());
+    const uint32_t offset = entry.SharesDataOf ? offsets.at(*entry.SharesDataOf)
+                                               : static_cast<uint32_t>(archive.size());
     offsets.push_back(offset);
 
     if (!entry.SharesDataOf) {
@@ -91,8 +92,8 @@ inline std::string zipArchive(const std::vector<ZipEntry>& entries) {
       put16(archive, 20);
       put16(archive, 0);
       put16(archive, method);
-      put16(archive, 0);       // time
-      put16(archive, 0x21);    // date: 1980-01-01
+      put16(archive, 0);     // time
+      put16(archive, 0x21);  // date: 1980-01-01
       put32(archive, crc);
       put32(archive, static_cast<uint32_t>(stored.size()));
       put32(archive, size);
@@ -113,10 +114,10 @@ inline std::string zipArchive(const std::vector<ZipEntry>& entries) {
     put32(directory, static_cast<uint32_t>(stored.size()));
     put32(directory, size);
     put16(directory, static_cast<uint32_t>(entry.Name.size()));
-    put16(directory, 0);     // extra
-    put16(directory, 0);     // comment
-    put16(directory, 0);     // disk
-    put16(directory, 0);     // internal attributes
+    put16(directory, 0);  // extra
+    put16(directory, 0);  // comment
+    put16(directory, 0);  // disk
+    put16(directory, 0);  // internal attributes
     put32(directory, entry.ExternalAttributes);
     put32(directory, offset);
     directory += entry.Name;
