@@ -14,24 +14,12 @@
 
 #include "platform/folder_walk.h"
 #include "platform/system_error_text.h"
+#include "windows_test_folder.h"
 
 namespace platform {
 namespace {
 
-class WindowsFileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    core::Expected<std::string> folder =
-        createTemporaryFolder(systemTemporaryFolder(), "platform-test-小说-");
-    ASSERT_TRUE(folder.ok()) << folder.error();
-    folder_ = *folder;
-  }
-  void TearDown() override { EXPECT_TRUE(removeFolderTree(folder_).ok()); }
-
-  std::string pathOf(const std::string& relative) const { return folder_ + "\\" + relative; }
-
-  std::string folder_;
-};
+using WindowsFileSystemTest = WindowsTestFolder;
 
 TEST_F(WindowsFileSystemTest, TemporaryFolders) {
   const std::string temporary = systemTemporaryFolder();

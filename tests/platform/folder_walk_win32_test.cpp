@@ -9,24 +9,12 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "windows_test_folder.h"
 
 namespace platform {
 namespace {
 
-class WindowsFolderWalkTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    core::Expected<std::string> folder =
-        createTemporaryFolder(systemTemporaryFolder(), "platform-test-小说-");
-    ASSERT_TRUE(folder.ok()) << folder.error();
-    folder_ = *folder;
-  }
-  void TearDown() override { EXPECT_TRUE(removeFolderTree(folder_).ok()); }
-
-  std::string pathOf(const std::string& relative) const { return folder_ + "\\" + relative; }
-
-  std::string folder_;
-};
+using WindowsFolderWalkTest = WindowsTestFolder;
 
 TEST_F(WindowsFolderWalkTest, WalkOffersFoldersAndFilesWithBackslashes) {
   ASSERT_TRUE(makeFolders(pathOf("a\\b")).ok());

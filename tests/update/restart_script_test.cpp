@@ -172,26 +172,27 @@ TEST(RestartScriptTest, PosixScriptQuotesEveryPathAndArgument) {
 
 // Each system's names and choices, checked here whatever system the tests run on.
 TEST(RestartScriptTest, EverySystemHasItsRowAndThisBinaryUsesItsOwn) {
-  ASSERT_EQ(updateSystems.size(), 2u);
-  const UpdateSystem& linuxRow = updateSystems[0];
-  EXPECT_STREQ(linuxRow.OperatingSystem, "linux");
-  EXPECT_STREQ(linuxRow.PackageFileName, "morvane-local-plugin-linux.zip");
-  EXPECT_STREQ(linuxRow.PackageFolderName, "MorvaneLocalPlugin-Linux");
-  EXPECT_STREQ(linuxRow.StartScriptName, "start-linux.sh");
-  EXPECT_STREQ(linuxRow.RestartScriptName, "morvane-plugin-update.sh");
-  EXPECT_EQ(linuxRow.ScriptFolder, RestartScriptFolder::updateFolder);
-  EXPECT_EQ(linuxRow.ScriptForm, RestartScriptForm::posixShell);
-  EXPECT_STREQ(linuxRow.HandOverMessage, "Linux 插件正在后台更新并重启。");
-
-  const UpdateSystem& windowsRow = updateSystems[1];
-  EXPECT_STREQ(windowsRow.OperatingSystem, "windows");
-  EXPECT_STREQ(windowsRow.PackageFileName, "morvane-local-plugin-windows.zip");
-  EXPECT_STREQ(windowsRow.PackageFolderName, "MorvaneLocalPlugin-Windows");
-  EXPECT_STREQ(windowsRow.StartScriptName, "start-windows.bat");
-  EXPECT_STREQ(windowsRow.RestartScriptName, "morvane-plugin-update.bat");
-  EXPECT_EQ(windowsRow.ScriptFolder, RestartScriptFolder::temporaryFolder);
-  EXPECT_EQ(windowsRow.ScriptForm, RestartScriptForm::windowsBatch);
-  EXPECT_STREQ(windowsRow.HandOverMessage, "Windows 插件正在后台更新并重启。");
+  const UpdateSystem expected[] = {
+      {"linux", "morvane-local-plugin-linux.zip", "MorvaneLocalPlugin-Linux", "start-linux.sh",
+       "morvane-plugin-update.sh", RestartScriptFolder::updateFolder, RestartScriptForm::posixShell,
+       "Linux 插件正在后台更新并重启。"},
+      {"windows", "morvane-local-plugin-windows.zip", "MorvaneLocalPlugin-Windows",
+       "start-windows.bat", "morvane-plugin-update.bat", RestartScriptFolder::temporaryFolder,
+       RestartScriptForm::windowsBatch, "Windows 插件正在后台更新并重启。"},
+  };
+  ASSERT_EQ(updateSystems.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const UpdateSystem& row = updateSystems[i];
+    const UpdateSystem& want = expected[i];
+    EXPECT_STREQ(row.OperatingSystem, want.OperatingSystem);
+    EXPECT_STREQ(row.PackageFileName, want.PackageFileName) << want.OperatingSystem;
+    EXPECT_STREQ(row.PackageFolderName, want.PackageFolderName) << want.OperatingSystem;
+    EXPECT_STREQ(row.StartScriptName, want.StartScriptName) << want.OperatingSystem;
+    EXPECT_STREQ(row.RestartScriptName, want.RestartScriptName) << want.OperatingSystem;
+    EXPECT_EQ(row.ScriptFolder, want.ScriptFolder) << want.OperatingSystem;
+    EXPECT_EQ(row.ScriptForm, want.ScriptForm) << want.OperatingSystem;
+    EXPECT_STREQ(row.HandOverMessage, want.HandOverMessage) << want.OperatingSystem;
+  }
 
   EXPECT_EQ(std::string_view(thisUpdateSystem().OperatingSystem), platform::buildOperatingSystem);
 }
