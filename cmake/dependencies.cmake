@@ -69,6 +69,18 @@ function(morvane_folder_library name)
   endif()
 endfunction()
 
+# The scan's hot loops (the byte kernels, the keyword matcher, the sample reader) start on a cache
+# line wherever the linker places them, so that the scan's speed does not move when unrelated code
+# grows or moves beside them.
+function(morvane_align_hot_code name)
+  if(TARGET ${name} AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    get_target_property(type ${name} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      target_compile_options(${name} PRIVATE -falign-functions=64 -falign-loops=64)
+    endif()
+  endif()
+endfunction()
+
 # One test executable per test folder, made of every *_test.cpp in it, registered with CTest.
 # A test of one operating system's side is named *_posix_test.cpp or *_win32_test.cpp.
 function(morvane_folder_tests name)
