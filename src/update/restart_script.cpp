@@ -44,6 +44,9 @@ std::string windowsRestartScript() {
   // (or wmic, where tasklist shows nothing) and pauses with ping: all three work when the
   // script's input is not a console, where "timeout" does not. The package's own names are the
   // only ones that pass through a "for" variable; the paths around them stay in variables.
+  // The two bounded loops (the wait for the old process, the tries) and the three walks
+  // (:place, :unplace, :restore) look alike but differ in every step; they stay written out as
+  // cmd reads them rather than made by one helper, so that the script can be read here.
   const std::string log = std::string(">>\"!MORVANE_UPDATE_TARGET!\\") + updateLogName +
                           "\" echo %date% %time% update: ";
   // The script's lines stand here one to a line, as the script reads: the formatter leaves them.
