@@ -14,7 +14,7 @@ frequent and ordinary Chinese characters; about one word in twenty-five is a key
 analysis tables (read from src/analysis/keyword_tables.cpp), the keywords of one genre favoured
 per book, as a novel keeps to its subject.
 
-The library goes outside the repository: it is large (about 2.2 GB for 2000 files) and generated.
+The library goes outside the repository: it is large (about 3 GB for 2000 files) and generated.
 """
 
 import argparse
