@@ -141,8 +141,10 @@ std::string redirectTarget(CURL* curl) {
 CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* errorText,
                                           std::chrono::steady_clock::time_point deadline) {
   for (long redirects = 0;; ++redirects) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    // Rounded up: the client's limit is in whole milliseconds, and rounding down would end the
+    // transfer before the deadline.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       snprintf(errorText, CURL_ERROR_SIZE, "the download did not finish in time");
       return CURLE_OPERATION_TIMEDOUT;
