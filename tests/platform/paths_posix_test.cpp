@@ -13,9 +13,9 @@ TEST(PathJoinTest, TheTextualJoinsPutOneSeparatorBetweenAndCleanNothing) {
     const char* Name;
     const char* Joined;
   } names[] = {
+      // The last: a name may hold a backslash on POSIX.
       {"/a", "b", "/a/b"},         {"/a/", "b", "/a/b"},      {"", "b", "/b"},
-      {"a/..", "./b", "a/.././b"}, {"/a", "b\\c", "/a/b\\c"},  // a name may hold a backslash on
-                                                               // POSIX
+      {"a/..", "./b", "a/.././b"}, {"/a", "b\\c", "/a/b\\c"},
   };
   for (const auto& example : names) {
     EXPECT_EQ(joinPathName(example.Folder, example.Name), example.Joined) << example.Name;
