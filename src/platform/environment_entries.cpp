@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "text/ascii.h"
+
 namespace platform {
 
 namespace {
@@ -14,13 +16,13 @@ std::string_view nameOf(std::string_view entry) {
   return equals == std::string_view::npos ? entry : entry.substr(0, equals);
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool sameName(std::string_view a, std::string_view b, NameCase names) {
-  if (names == NameCase::exact) return a == b;
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return upper(x) == upper(y); });
+  return names == NameCase::exact ? a == b : text::equalsIgnoringAsciiCase(a, b);
 }
+
+// Windows orders its block by the upper-case form of each name ("_" after the letters' upper
+// case, before their lower case), so the fold here is to upper case.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool nameBefore(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -54,11 +54,7 @@ std::string escapeUrlPath(std::string_view path) {
   std::string out;
   for (char c : path) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    const bool unreserved =
-        (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-        (byte >= '0' && byte <= '9') ||
-        std::string_view("-._~/!$&'()*+,;=:@").find(c) != std::string_view::npos;
-    if (unreserved) {
+    if (text::isUrlPathCharacter(byte)) {
       out.push_back(c);
     } else {
       text::appendPercentEscape(out, byte);

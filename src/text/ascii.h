@@ -1,5 +1,6 @@
-// ASCII rules of the wire: letter case that HTTP and file extensions ignore, and the hexadecimal
-// digits of percent escapes. Only ASCII letters fold; every other byte stands for itself.
+// ASCII rules of the wire: letter case that HTTP and file extensions ignore, the hexadecimal
+// digits of percent escapes, and the bytes a URL path keeps unescaped. Only ASCII letters fold;
+// every other byte stands for itself.
 #pragma once
 
 #include <string>
@@ -18,6 +19,10 @@ constexpr int hexDigitValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// True for the bytes that stand for themselves in a URL path: the unreserved characters, the
+// sub-delimiters, ":", "@" and "/" (a path segment's characters, and the separator).
+bool isUrlPathCharacter(unsigned char byte);
 
 // Appends "%XX" (upper-case digits) for the byte.
 void appendPercentEscape(std::string& out, unsigned char byte);

@@ -49,34 +49,6 @@ std::string urlPart(CURLU* handle, CURLUPart part, unsigned flags = 0) {
   return text;
 }
 
-// Characters that stand for themselves in a URL path (RFC 3986 pchar plus "/").
-bool isPathCharacter(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '-':
-    case '.':
-    case '_':
-    case '~':  // unreserved
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':  // sub-delims
-    case ':':
-    case '@':
-    case '/': return true;
-    default: return false;
-  }
-}
-
-// The path with every byte that may not stand in a URL path written as %XX. Escapes already
-// present stay as they are; a "%" that starts none is escaped itself.
 std::string escapePath(std::string_view path) {
   std::string escaped;
   escaped.reserve(path.size());
@@ -87,7 +59,7 @@ std::string escapePath(std::string_view path) {
       escaped += '%';
       continue;
     }
-    if (c != '%' && isPathCharacter(c)) {
+    if (text::isUrlPathCharacter(c)) {
       escaped += static_cast<char>(c);
       continue;
     }
