@@ -1,10 +1,12 @@
 // What the process does alike on both systems: the processor it was built for (the compiler's
-// target on either; the system's name is in process_posix.cpp / process_win32.cpp) and ending at
-// once.
+// target on either; the system's name is in process_posix.cpp / process_win32.cpp), the time
+// limits a test build may shorten, and ending at once.
 #include "platform/process.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace platform {
 
@@ -17,6 +19,15 @@ const char* const buildArchitecture = "amd64";
 void exitImmediately(int status) {
   std::fflush(nullptr);
   std::_Exit(status);
+}
+
+std::chrono::milliseconds timeLimitOrTestValue([[maybe_unused]] const char* variable,
+                                               std::chrono::milliseconds limit) {
+#ifdef MORVANE_TEST_TIME_LIMITS
+  const std::string shortened = environmentValue(variable);
+  if (!shortened.empty()) return std::chrono::seconds(std::stol(shortened));
+#endif
+  return limit;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // interpreter among them, for a script). Text is UTF-8 throughout.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ std::vector<std::string> programArguments(int argc, char** argv);
 
 // The value of a variable of the service's own environment; empty when it is unset or empty.
 std::string environmentValue(const std::string& name);
+
+// `limit`; in a test build (MORVANE_TEST_TIME_LIMITS), the whole seconds in the environment
+// variable `variable` instead, when it is set, so that the tests watch a long limit act in
+// seconds (the download's overall limit, the drain before an update's exit). A release build
+// reads no such variable.
+std::chrono::milliseconds timeLimitOrTestValue(const char* variable,
+                                               std::chrono::milliseconds limit);
 
 // The id of this process, as the system's process list shows it (the restart script waits on it).
 unsigned long currentProcessId();

@@ -22,7 +22,6 @@
 #include "service/caller_gone_check.h"
 #include "service/deadline_stream.h"
 #include "service/discard_body.h"
-#include "update/test_time_limits.h"
 
 namespace service {
 
@@ -73,7 +72,7 @@ class RunningRequest {
   // A test build takes a shorter drain, in seconds, from MORVANE_TEST_DRAIN_SECONDS.
   const auto deadline =
       std::chrono::steady_clock::now() +
-      update::timeLimitOrTestValue("MORVANE_TEST_DRAIN_SECONDS", processEndDrainLimit);
+      platform::timeLimitOrTestValue("MORVANE_TEST_DRAIN_SECONDS", processEndDrainLimit);
   while (drain.RequestsRunning.load() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

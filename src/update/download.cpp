@@ -16,7 +16,6 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "update/package_url.h"
-#include "update/test_time_limits.h"
 
 namespace update {
 
@@ -204,7 +203,7 @@ core::Status downloadFile(const std::string& url, const std::string& path,
   const CURLcode result = performFollowingTrustedRedirects(
       curl, state, errorText,
       std::chrono::steady_clock::now() +
-          timeLimitOrTestValue("MORVANE_TEST_DOWNLOAD_SECONDS", downloadTimeLimit));
+          platform::timeLimitOrTestValue("MORVANE_TEST_DOWNLOAD_SECONDS", downloadTimeLimit));
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
