@@ -122,7 +122,7 @@ bool isFolder(const std::string& path);
 
 // Removes the path and, for a folder, everything in it; links are removed, never followed.
 // A path that does not exist is no error.
-core::Status removeFolderTree(const std::string& path);
+core::Status removeWithContents(const std::string& path);
 
 // Whether new files can be put into `folder`: creates a file of a new name there (never one that
 // exists), renames it and removes it, and answers true when all three work. Leaves nothing

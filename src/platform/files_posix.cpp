@@ -125,7 +125,7 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-core::Status removeFolderTree(const std::string& path) {
+core::Status removeWithContents(const std::string& path) {
   std::error_code error;
   std::filesystem::remove_all(path, error);
   if (error) return systemFailure("remove", path, error.value());

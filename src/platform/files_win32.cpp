@@ -179,7 +179,7 @@ DWORD removeEntry(const std::string& path, DWORD attributes) {
 
 }  // namespace
 
-core::Status removeFolderTree(const std::string& path) {
+core::Status removeWithContents(const std::string& path) {
   const DWORD rootAttributes = ::GetFileAttributesW(widePath(path).c_str());
   if (rootAttributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();

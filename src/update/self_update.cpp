@@ -30,7 +30,7 @@ class UpdateFolderGuard {
   UpdateFolderGuard& operator=(const UpdateFolderGuard&) = delete;
   ~UpdateFolderGuard() {
     // The update has already failed; what could not be removed is left for the system's cleaning.
-    if (!kept_) static_cast<void>(platform::removeFolderTree(path_));
+    if (!kept_) static_cast<void>(platform::removeWithContents(path_));
   }
   void keep() { kept_ = true; }
 
@@ -52,7 +52,7 @@ core::Status checkSignedPackage(const std::string& packageURL, const std::string
     return fetched;
   }
   auto signature = platform::readFileUpTo(signaturePath, signatureSizeLimit);
-  static_cast<void>(platform::removeFolderTree(signaturePath));  // the folder's guard remains
+  static_cast<void>(platform::removeWithContents(signaturePath));  // the folder's guard remains
   if (!signature) return core::fail(signature.error());
   return checkPackageSignature(*signature, archivePath, keys,
                                {thisUpdateSystem().PackageFileName, std::string(runningVersion)});

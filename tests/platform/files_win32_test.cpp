@@ -122,10 +122,10 @@ TEST_F(WindowsFileSystemTest, ReadOnlyFilesAndTreeRemoval) {
                FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(*readFileUpTo(pathOf("树\\只读.txt"), 10), "r");
 
-  ASSERT_TRUE(removeFolderTree(pathOf("树")).ok());
+  ASSERT_TRUE(removeWithContents(pathOf("树")).ok());
   EXPECT_FALSE(isFolder(pathOf("树")));
   EXPECT_FALSE(fileSize(pathOf("树\\只读.txt")).ok());
-  EXPECT_TRUE(removeFolderTree(pathOf("树")).ok()) << "a missing tree is no error";
+  EXPECT_TRUE(removeWithContents(pathOf("树")).ok()) << "a missing tree is no error";
 }
 
 TEST_F(WindowsFileSystemTest, PathsLongerThanTheClassicLimit) {
@@ -139,7 +139,7 @@ TEST_F(WindowsFileSystemTest, PathsLongerThanTheClassicLimit) {
   bool seen = false;
   walkFolderTree(folder_, [&](const std::string& path, EntryKind) { seen = seen || path == file; });
   EXPECT_TRUE(seen);
-  ASSERT_TRUE(removeFolderTree(pathOf("很长的文件夹名字")).ok());
+  ASSERT_TRUE(removeWithContents(pathOf("很长的文件夹名字")).ok());
   EXPECT_FALSE(isFolder(pathOf("很长的文件夹名字")));
 }
 

@@ -19,7 +19,7 @@ class WindowsTestFolder : public ::testing::Test {
     ASSERT_TRUE(folder.ok()) << folder.error();
     folder_ = *folder;
   }
-  void TearDown() override { EXPECT_TRUE(removeFolderTree(folder_).ok()); }
+  void TearDown() override { EXPECT_TRUE(removeWithContents(folder_).ok()); }
 
   std::string pathOf(const std::string& relative) const { return folder_ + "\\" + relative; }
 
