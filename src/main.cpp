@@ -17,12 +17,20 @@
 #include "service/server.h"
 #include "service/startup.h"
 #include "service/update_handler.h"
+#include "update/hand_over.h"
 #include "update/update_settings.h"
 
 int main(int argc, char** argv) {
   platform::keepRunningOnFailedWrites();
   platform::raiseOpenFileLimit();
   std::vector<std::string> arguments = platform::programArguments(argc, argv);
+  // A copy of this program started by an update, to put the new version in place.
+  if (auto plan = update::parseHandOverArguments(arguments)) {
+    platform::exitImmediately(update::runHandOver(*plan));
+  }
+  // Before anything listens: an update that a cut (a power loss, a kill) interrupted is
+  // brought to a whole version first.
+  if (auto folder = platform::programFolder()) update::recoverAtStart(*folder);
   const std::string port =
       service::choosePort(arguments, platform::environmentValue("LOCAL_PLUGIN_PORT"));
 
@@ -61,6 +69,7 @@ int main(int argc, char** argv) {
       },
       [&](std::uint16_t listenedOn) {
         policy = service::CallerPolicy::fromSettings(listenedOn);
+        updateHandler.listeningOn(listenedOn);
         listening = true;
         banner(std::to_string(listenedOn));
       });

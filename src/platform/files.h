@@ -124,10 +124,68 @@ bool isFolder(const std::string& path);
 // A path that does not exist is no error.
 core::Status removeWithContents(const std::string& path);
 
+// Removes the folder if it is empty; a folder that holds anything stays. Failure: "rmdir ...".
+core::Status removeEmptyFolder(const std::string& path);
+
 // Whether new files can be put into `folder`: creates a file of a new name there (never one that
 // exists), renames it and removes it, and answers true when all three work. Leaves nothing
 // behind when they do.
 bool isFolderWritable(const std::string& folder);
+
+// Changes that must hold after a power cut. Each is durable once it returns: the data and the
+// name are on the disk, not only in the system's cache.
+
+// Flushes the file's data and size to the disk (fsync; FlushFileBuffers). Failure: "flush ...".
+core::Status flushFile(const std::string& path);
+
+// Flushes a folder's entries (names made, renamed or removed in it) to the disk: fsync of the
+// folder on POSIX. On Windows a name change made with replaceFile is already written through,
+// and there is nothing to do. Failure: "flush ...".
+core::Status flushFolder(const std::string& path);
+
+// Gives `from` the name `to` in one step, replacing what `to` names: at every instant `to` names
+// either the old file or the new one, never nothing (rename; MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, a read-only `to` made writable first).
+// Both must be on one volume. Failure: "rename <from>: <reason>".
+core::Status replaceFile(const std::string& from, const std::string& to);
+
+// Makes `copy` a second name of the file `existing` (a hard link), or, where the volume has no
+// such links (FAT, exFAT) or refuses one, a copy with its data and mode flushed to the disk,
+// made under the name `copy` + ".part" and renamed once whole. `copy` must not exist. Failure: "link ..." / the copy's failure.
+core::Status linkOrCopyFile(const std::string& existing, const std::string& copy);
+
+// Copies the file `from` to `to` (created or truncated, with the mode of `from`), its data
+// flushed to the disk before it returns. Failure: "open ...", "read ...", "write ...", "flush ...".
+core::Status copyFile(const std::string& from, const std::string& to);
+
+// What a path names, links not followed (a link counts as `other`).
+enum class PathKind { missing, file, folder, other };
+PathKind pathKind(const std::string& path);
+
+// Bytes that the user may still write on the volume that holds `folder`. Failure: "statfs ...".
+core::Expected<std::uint64_t> freeSpace(const std::string& folder);
+
+// An advisory lock on a file, held until the object is destroyed or its process ends in any
+// way (a kill, a power cut: the system releases it). Shared locks may be held by many
+// processes at once, an exclusive one by one process and only while no shared one is held.
+// The file is created when missing and never removed. Move-only.
+class FileLock {
+ public:
+  enum class Mode { shared, exclusive };
+  // Takes the lock without waiting: nullopt when another process holds a lock that conflicts.
+  // Failure: "open <path>: <reason>" when the file cannot be opened.
+  static core::Expected<std::optional<FileLock>> tryTake(const std::string& path, Mode mode);
+
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = -1;  // a descriptor on POSIX, a HANDLE on Windows; -1 when none
+};
 
 // The system's temporary folder: %TEMP% on Windows; $TMPDIR, else /tmp, on POSIX. Read each
 // time it is asked for (the value is not checked to exist).

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,6 +134,11 @@ core::Status removeWithContents(const std::string& path) {
   return {};
 }
 
+core::Status removeEmptyFolder(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return lastSystemFailure("rmdir", path);
+  return {};
+}
+
 bool isFolderWritable(const std::string& folder) {
   const std::string prefix =
       joinPathName(folder, ".morvane-write-check-" + std::to_string(currentProcessId()));
@@ -146,6 +153,111 @@ bool isFolderWritable(const std::string& folder) {
   }
   if (writable && ::unlink(renamed.c_str()) != 0) writable = false;
   return writable;
+}
+
+namespace {
+
+core::Status flushDescriptorOf(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return lastSystemFailure("flush", path);
+  const int flushed = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  // A folder on a file system that cannot flush one (EINVAL) has nothing more to give.
+  if (flushed != 0 && !(error == EINVAL && (flags & O_DIRECTORY) != 0)) {
+    return systemFailure("flush", path, error);
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Status flushFile(const std::string& path) { return flushDescriptorOf(path, O_RDONLY); }
+
+core::Status flushFolder(const std::string& path) {
+  return flushDescriptorOf(path, O_RDONLY | O_DIRECTORY);
+}
+
+core::Status replaceFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastSystemFailure("rename", from);
+  return {};
+}
+
+core::Status linkOrCopyFile(const std::string& existing, const std::string& copy) {
+  if (::link(existing.c_str(), copy.c_str()) == 0) return {};
+  if (errno == EEXIST) return lastSystemFailure("link", copy);
+  // Copied under another name and renamed when whole, so that `copy` never names a part.
+  const std::string part = copy + ".part";
+  if (core::Status copied = copyFile(existing, part); !copied) return copied;
+  return replaceFile(part, copy);
+}
+
+core::Status copyFile(const std::string& from, const std::string& to) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return lastSystemFailure("open", from);
+  struct Closer {
+    int Fd;
+    ~Closer() { ::close(Fd); }
+  } closeSource{source};
+  struct stat status;
+  if (::fstat(source, &status) != 0) return lastSystemFailure("stat", from);
+  const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                            static_cast<mode_t>(status.st_mode & 07777));
+  if (target < 0) return lastSystemFailure("open", to);
+  Closer closeTarget{target};
+  // The mode as the source has it, whatever the umask took from it at the open.
+  if (::fchmod(target, status.st_mode & 07777) != 0) return lastSystemFailure("chmod", to);
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t got = ::read(source, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return lastSystemFailure("read", from);
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(target, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return lastSystemFailure("write", to);
+      done += put;
+    }
+  }
+  if (::fsync(target) != 0) return lastSystemFailure("flush", to);
+  return {};
+}
+
+PathKind pathKind(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return PathKind::missing;
+  if (S_ISREG(info.st_mode)) return PathKind::file;
+  if (S_ISDIR(info.st_mode)) return PathKind::folder;
+  return PathKind::other;
+}
+
+core::Expected<std::uint64_t> freeSpace(const std::string& folder) {
+  struct statvfs info;
+  if (::statvfs(folder.c_str(), &info) != 0) return lastSystemFailure("statfs", folder);
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+core::Expected<std::optional<FileLock>> FileLock::tryTake(const std::string& path, Mode mode) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return lastSystemFailure("open", path);
+  // flock, not fcntl: its lock belongs to this open file, so that no other descriptor of the
+  // same file that the process closes can drop it.
+  int taken;
+  do {
+    taken = ::flock(fd, (mode == Mode::shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+  } while (taken != 0 && errno == EINTR);
+  if (taken != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return std::optional<FileLock>();
+    return systemFailure("lock", path, error);
+  }
+  return std::optional<FileLock>(FileLock(fd));
+}
+
+FileLock::~FileLock() {
+  if (handle_ != -1) ::close(static_cast<int>(handle_));
 }
 
 std::string systemTemporaryFolder() {

@@ -240,6 +240,11 @@ core::Status removeWithContents(const std::string& path) {
   return {};
 }
 
+core::Status removeEmptyFolder(const std::string& path) {
+  if (!::RemoveDirectoryW(widePath(path).c_str())) return lastSystemFailure("rmdir", path);
+  return {};
+}
+
 bool isFolderWritable(const std::string& folder) {
   const std::string prefix =
       joinPathName(folder, "morvane-write-check-" + std::to_string(currentProcessId()));
@@ -255,6 +260,93 @@ bool isFolderWritable(const std::string& folder) {
   }
   if (writable && !::DeleteFileW(renamed.c_str())) writable = false;
   return writable;
+}
+
+core::Status flushFile(const std::string& path) {
+  ScopedHandle file(::CreateFileW(widePath(path).c_str(), GENERIC_WRITE, shareEverything, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    // A read-only file cannot be opened for writing, which flushing needs: its attribute is
+    // set aside for the flush.
+    const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+      return lastSystemFailure("flush", path);
+    }
+    ::SetFileAttributesW(widePath(path).c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    core::Status flushed = flushFile(path);
+    ::SetFileAttributesW(widePath(path).c_str(), attributes);
+    return flushed;
+  }
+  if (!::FlushFileBuffers(file.get())) return lastSystemFailure("flush", path);
+  return {};
+}
+
+core::Status flushFolder(const std::string&) { return {}; }
+
+core::Status replaceFile(const std::string& from, const std::string& to) {
+  const std::wstring target = widePath(to);
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  if (!::MoveFileExW(widePath(from).c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return lastSystemFailure("rename", from);
+  }
+  return {};
+}
+
+core::Status linkOrCopyFile(const std::string& existing, const std::string& copy) {
+  if (::CreateHardLinkW(widePath(copy).c_str(), widePath(existing).c_str(), nullptr)) return {};
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) return lastSystemFailure("link", copy);
+  // Copied under another name and renamed when whole, so that `copy` never names a part.
+  const std::string part = copy + ".part";
+  if (core::Status copied = copyFile(existing, part); !copied) return copied;
+  return replaceFile(part, copy);
+}
+
+core::Status copyFile(const std::string& from, const std::string& to) {
+  if (!::CopyFileW(widePath(from).c_str(), widePath(to).c_str(), FALSE)) {
+    return lastSystemFailure("copy", from);
+  }
+  return flushFile(to);
+}
+
+PathKind pathKind(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::missing;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::other;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::folder;
+  return PathKind::file;
+}
+
+core::Expected<std::uint64_t> freeSpace(const std::string& folder) {
+  ULARGE_INTEGER available;
+  if (!::GetDiskFreeSpaceExW(widePath(folder).c_str(), &available, nullptr, nullptr)) {
+    return lastSystemFailure("statfs", folder);
+  }
+  return static_cast<std::uint64_t>(available.QuadPart);
+}
+
+core::Expected<std::optional<FileLock>> FileLock::tryTake(const std::string& path, Mode mode) {
+  const HANDLE file = ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    shareEverything, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastSystemFailure("open", path);
+  OVERLAPPED at{};
+  const DWORD flags =
+      LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (!::LockFileEx(file, flags, 0, 1, 0, &at)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(file);
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return std::optional<FileLock>();
+    return systemFailure("lock", path, error);
+  }
+  return std::optional<FileLock>(FileLock(reinterpret_cast<std::intptr_t>(file)));
+}
+
+FileLock::~FileLock() {
+  if (handle_ != -1) ::CloseHandle(native(handle_));  // the lock goes with the handle
 }
 
 std::string systemTemporaryFolder() {

@@ -21,12 +21,18 @@ void exitImmediately(int status) {
   std::_Exit(status);
 }
 
-std::chrono::milliseconds timeLimitOrTestValue([[maybe_unused]] const char* variable,
-                                               std::chrono::milliseconds limit) {
+std::string testBuildSetting([[maybe_unused]] const char* variable) {
 #ifdef MORVANE_TEST_TIME_LIMITS
-  const std::string shortened = environmentValue(variable);
-  if (!shortened.empty()) return std::chrono::seconds(std::stol(shortened));
+  return environmentValue(variable);
+#else
+  return {};
 #endif
+}
+
+std::chrono::milliseconds timeLimitOrTestValue(const char* variable,
+                                               std::chrono::milliseconds limit) {
+  const std::string shortened = testBuildSetting(variable);
+  if (!shortened.empty()) return std::chrono::seconds(std::stol(shortened));
   return limit;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ std::string environmentValue(const std::string& name);
 std::chrono::milliseconds timeLimitOrTestValue(const char* variable,
                                                std::chrono::milliseconds limit);
 
+// In a test build (MORVANE_TEST_TIME_LIMITS), the value of the environment variable
+// `variable`, with which a test steers what it watches (where the hand-over of an update is cut
+// off, say); empty in a release build, which reads no such variable.
+std::string testBuildSetting(const char* variable);
+
 // The id of this process, as the system's process list shows it (the restart script waits on it).
 unsigned long currentProcessId();
 
@@ -41,6 +47,15 @@ unsigned long currentProcessId();
 // Linux, the module's file name on Windows), never from the working folder. Fails with the
 // system's message when it cannot be found.
 core::Expected<std::string> programFolder();
+
+// The running program's own file, found the same way. On Linux a program whose file has been
+// replaced or removed since it started has none: that fails with "readlink ...: the program's
+// file has been replaced since it started".
+core::Expected<std::string> programFile();
+
+// Whether the process with this id is still running. A process that has ended but whose parent
+// has not yet collected it (a zombie) counts as ended.
+bool isProcessRunning(unsigned long id);
 
 // Writes text to standard output / standard error, unbuffered, so that the Chinese banner reads
 // correctly in a Windows console as well. Failures are ignored: there is nowhere to report them.
@@ -83,5 +98,41 @@ std::string commandInterpreter();
 // <reason>" when the program cannot be started.
 core::Status startDetachedProcess(const std::vector<std::string>& command,
                                   const std::vector<EnvironmentVariable>& environment = {});
+
+// A program started with startProgramGroup, and every process it starts in turn: ended
+// together by endAll. Destroying the object leaves them running. Move-only.
+class ProgramGroup {
+ public:
+  ProgramGroup(ProgramGroup&& other) noexcept;
+  ProgramGroup& operator=(ProgramGroup&& other) noexcept;
+  ProgramGroup(const ProgramGroup&) = delete;
+  ProgramGroup& operator=(const ProgramGroup&) = delete;
+  ~ProgramGroup();
+
+  // Ends every process of the group at once (SIGKILL to its process group; the Windows job
+  // terminated) and waits up to `wait` for the first one to be gone.
+  void endAll(std::chrono::milliseconds wait);
+
+  // Whether its first process still runs (isProcessRunning).
+  bool isRunning() const { return isProcessRunning(id_); }
+
+  friend core::Expected<ProgramGroup> startProgramGroup(const std::vector<std::string>& command,
+                                                        const std::string& workingFolder,
+                                                        const std::string& commandLineTail);
+
+ private:
+  ProgramGroup(unsigned long id, std::intptr_t job) : id_(id), job_(job) {}
+  unsigned long id_ = 0;
+  std::intptr_t job_ = -1;  // the job object on Windows; unused on POSIX
+};
+
+// Starts `command` as startDetachedProcess does, in `workingFolder` (empty: the service's own), as
+// the first process of a group of its own (a new session on POSIX; on Windows a job, and a
+// console window of its own so that the user sees it), and does not wait for it. On Windows
+// `commandLineTail` is appended to the command line as it stands, for a program that parses
+// its own command line (cmd); on POSIX it must be empty.
+core::Expected<ProgramGroup> startProgramGroup(const std::vector<std::string>& command,
+                                               const std::string& workingFolder,
+                                               const std::string& commandLineTail = {});
 
 }  // namespace platform

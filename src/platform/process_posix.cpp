@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
+#include <utility>
 
 #include "platform/system_error_text.h"
 
@@ -47,6 +50,39 @@ core::Expected<std::string> programFolder() {
   const size_t slash = buffer.rfind('/');
   if (slash == std::string::npos) return systemFailure("readlink", "/proc/self/exe", ENOENT);
   return slash == 0 ? std::string("/") : buffer.substr(0, slash);
+}
+
+core::Expected<std::string> programFile() {
+  auto folder = programFolder();
+  if (!folder) return folder;
+  std::string buffer(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length < 0) return lastSystemFailure("readlink", "/proc/self/exe");
+  buffer.resize(static_cast<size_t>(length));
+  // Linux marks the link of a program whose file has been renamed over or removed.
+  constexpr std::string_view gone = " (deleted)";
+  if (buffer.size() >= gone.size() && buffer.compare(buffer.size() - gone.size(), gone.size(), gone) == 0 &&
+      ::access(buffer.c_str(), F_OK) != 0) {
+    return core::fail("readlink /proc/self/exe: the program's file has been replaced since it started");
+  }
+  return buffer;
+}
+
+bool isProcessRunning(unsigned long id) {
+  const auto pid = static_cast<pid_t>(id);
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+  // A zombie still answers kill; its state in /proc tells it apart.
+  std::string stat(512, '\0');
+  const int fd = ::open(("/proc/" + std::to_string(id) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const ssize_t got = ::read(fd, stat.data(), stat.size());
+  ::close(fd);
+  if (got <= 0) return true;
+  stat.resize(static_cast<size_t>(got));
+  const size_t end = stat.rfind(") ");
+  if (end == std::string::npos || end + 2 >= stat.size()) return true;
+  const char state = stat[end + 2];
+  return state != 'Z' && state != 'X';
 }
 
 namespace {
@@ -102,8 +138,13 @@ double processorSeconds() {
 
 std::string commandInterpreter() { return "/bin/sh"; }
 
-core::Status startDetachedProcess(const std::vector<std::string>& command,
-                                  const std::vector<EnvironmentVariable>& environment) {
+namespace {
+
+// Starts command in a new session with /dev/null as its standard streams; in workingFolder
+// unless that is empty.
+core::Expected<pid_t> spawnInNewSession(const std::vector<std::string>& command,
+                                        const std::vector<EnvironmentVariable>& environment,
+                                        const std::string& workingFolder) {
   if (command.empty()) return systemFailure("start", "", EINVAL);
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -124,6 +165,7 @@ core::Status startDetachedProcess(const std::vector<std::string>& command,
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // The service ignores SIGPIPE and SIGXFSZ; the restarted program starts with the defaults.
@@ -139,8 +181,52 @@ core::Status startDetachedProcess(const std::vector<std::string>& command,
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return systemFailure("start", command[0], error);
+  return child;
+}
+
+}  // namespace
+
+core::Status startDetachedProcess(const std::vector<std::string>& command,
+                                  const std::vector<EnvironmentVariable>& environment) {
   // Not waited for: it is meant to outlive the service, whose exit follows shortly.
+  auto child = spawnInNewSession(command, environment, {});
+  if (!child) return core::fail(child.error());
   return {};
+}
+
+ProgramGroup::ProgramGroup(ProgramGroup&& other) noexcept
+    : id_(std::exchange(other.id_, 0)), job_(std::exchange(other.job_, -1)) {}
+
+ProgramGroup& ProgramGroup::operator=(ProgramGroup&& other) noexcept {
+  id_ = std::exchange(other.id_, 0);
+  job_ = std::exchange(other.job_, -1);
+  return *this;
+}
+
+ProgramGroup::~ProgramGroup() = default;
+
+void ProgramGroup::endAll(std::chrono::milliseconds wait) {
+  if (id_ == 0) return;
+  // The session's leader leads its process group too: every process it started that stayed in
+  // the group goes with it.
+  ::kill(-static_cast<pid_t>(id_), SIGKILL);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // Collected here if it is this process's own child; otherwise only watched.
+    int status = 0;
+    if (::waitpid(static_cast<pid_t>(id_), &status, WNOHANG) == static_cast<pid_t>(id_)) break;
+    if (!isProcessRunning(id_)) break;
+    ::usleep(20000);
+  }
+}
+
+core::Expected<ProgramGroup> startProgramGroup(const std::vector<std::string>& command,
+                                               const std::string& workingFolder,
+                                               const std::string& commandLineTail) {
+  if (!commandLineTail.empty()) return systemFailure("start", command.front(), EINVAL);
+  auto child = spawnInNewSession(command, {}, workingFolder);
+  if (!child) return core::fail(child.error());
+  return ProgramGroup(static_cast<unsigned long>(*child), -1);
 }
 
 }  // namespace platform

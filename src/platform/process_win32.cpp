@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <memory>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/system_error_text.h"
@@ -49,7 +50,7 @@ std::string environmentValue(const std::string& name) {
 
 unsigned long currentProcessId() { return ::GetCurrentProcessId(); }
 
-core::Expected<std::string> programFolder() {
+core::Expected<std::string> programFile() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
@@ -63,12 +64,25 @@ core::Expected<std::string> programFolder() {
       return systemFailure("GetModuleFileName", "", ERROR_INSUFFICIENT_BUFFER);
     buffer.resize(buffer.size() * 2);
   }
-  std::string path = narrow(buffer);
+  return narrow(buffer);
+}
+
+core::Expected<std::string> programFolder() {
+  auto file = programFile();
+  if (!file) return file;
+  const std::string& path = *file;
   const size_t separator = path.find_last_of("\\/");
   if (separator == std::string::npos)
     return systemFailure("GetModuleFileName", path, ERROR_BAD_PATHNAME);
   // "C:\plugin.exe" lies in "C:\", which keeps its separator.
   return path.substr(0, separator == 2 && path[1] == ':' ? 3 : separator);
+}
+
+bool isProcessRunning(unsigned long id) {
+  ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
+  // A process that cannot be opened has ended, unless it is another user's.
+  if (!process.valid()) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 namespace {
@@ -225,6 +239,61 @@ core::Status startDetachedProcess(const std::vector<std::string>& command,
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return {};
+}
+
+ProgramGroup::ProgramGroup(ProgramGroup&& other) noexcept
+    : id_(std::exchange(other.id_, 0)), job_(std::exchange(other.job_, -1)) {}
+
+ProgramGroup& ProgramGroup::operator=(ProgramGroup&& other) noexcept {
+  if (this != &other) {
+    if (job_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(job_));
+    id_ = std::exchange(other.id_, 0);
+    job_ = std::exchange(other.job_, -1);
+  }
+  return *this;
+}
+
+// Closing the job's handle leaves its processes running: the job is not made to end them then.
+ProgramGroup::~ProgramGroup() {
+  if (job_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(job_));
+}
+
+void ProgramGroup::endAll(std::chrono::milliseconds wait) {
+  if (job_ == -1) return;
+  ScopedHandle first(::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id_)));
+  ::TerminateJobObject(reinterpret_cast<HANDLE>(job_), 1);
+  if (first.valid()) ::WaitForSingleObject(first.get(), static_cast<DWORD>(wait.count()));
+}
+
+core::Expected<ProgramGroup> startProgramGroup(const std::vector<std::string>& command,
+                                               const std::string& workingFolder,
+                                               const std::string& commandLineTail) {
+  if (command.empty()) return systemFailure("start", "", ERROR_INVALID_PARAMETER);
+  const HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return lastSystemFailure("start", command[0]);
+  ProgramGroup group(0, reinterpret_cast<std::intptr_t>(job));
+  const std::wstring program = widePath(command[0]);
+  std::wstring line = widen(windowsCommandLine(command) + commandLineTail);
+  const std::wstring folder = widePath(workingFolder);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // Suspended until it is in the job, so that nothing it starts can escape the job.
+  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
+                        CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+    return lastSystemFailure("start", command[0]);
+  }
+  ScopedHandle thread(process.hThread);
+  ScopedHandle started(process.hProcess);
+  if (!::AssignProcessToJobObject(job, process.hProcess)) {
+    const DWORD error = ::GetLastError();
+    ::TerminateProcess(process.hProcess, 1);
+    return systemFailure("start", command[0], error);
+  }
+  ::ResumeThread(process.hThread);
+  group.id_ = process.dwProcessId;
+  return group;
 }
 
 }  // namespace platform

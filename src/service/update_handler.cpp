@@ -64,9 +64,9 @@ Outcome UpdateHandler::operator()(const Request& request) {
   UpdateTurn turn(running_);
   core::Expected<std::string> handedOver = core::fail("");
   try {
-    handedOver =
-        update::runSelfUpdate(base.empty() ? settings_.DefaultUpdateBase : base,
-                              settings_.TrustedUpdateOrigins, pluginVersion, serviceArguments_);
+    handedOver = update::runSelfUpdate({base.empty() ? settings_.DefaultUpdateBase : base, version,
+                                        settings_.TrustedUpdateOrigins, pluginVersion,
+                                        serviceArguments_, port_.load()});
   } catch (const std::exception& fault) {
     // Out of memory and the like: still an answer, and the service keeps running.
     handedOver = core::fail(fault.what());
@@ -75,7 +75,7 @@ Outcome UpdateHandler::operator()(const Request& request) {
     return writeJSON(500, errorObject(handedOver.error()));
   }
   turn.handedOver();
-  // The restart script waits for this process to end: it ends once the answer is written and
+  // The hand-over waits for this process to end: it ends once the answer is written and
   // the requests still running have finished.
   return Outcome::answerThenEndProcess(writeJSON(200, successBody(std::move(*handedOver), true)));
 }

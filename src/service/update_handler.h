@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ class UpdateHandler {
   // "插件正在更新，请稍候，不要重复点击。".
   Outcome operator()(const Request& request);
 
+  // The port the service listens on, once it is known: the new version must answer there.
+  void listeningOn(std::uint16_t port) { port_.store(port); }
+
  private:
   const update::UpdateSettings settings_;
   const std::vector<std::string> serviceArguments_;
@@ -40,6 +44,7 @@ class UpdateHandler {
   // since the process then ends. A second update at the same time (a double click) would
   // download again and start a second restarter that copies and starts the service twice.
   std::atomic<bool> running_{false};
+  std::atomic<std::uint16_t> port_{0};
 };
 
 }  // namespace service

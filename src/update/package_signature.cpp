@@ -184,9 +184,10 @@ core::Expected<SignedRelease> parseTrustedComment(std::string_view comment) {
   return SignedRelease{std::move(*file), std::move(*version)};
 }
 
-core::Status checkPackageSignature(std::string_view signatureText, const std::string& packagePath,
-                                   const std::vector<PublicKey>& keys,
-                                   const ExpectedPackage& expected) {
+core::Expected<SignedRelease> checkPackageSignature(std::string_view signatureText,
+                                                    const std::string& packagePath,
+                                                    const std::vector<PublicKey>& keys,
+                                                    const ExpectedPackage& expected) {
   auto signature = parsePackageSignature(signatureText);
   if (!signature) return core::fail(signature.error());
   const PublicKey* key = keyWithId(keys, signature->KeyId);
@@ -214,7 +215,7 @@ core::Status checkPackageSignature(std::string_view signatureText, const std::st
   if (!verifies(signature->Signature, *message, *key)) {
     return core::fail("更新包与签名不符：文件已损坏或被改动");
   }
-  return {};
+  return std::move(*release);
 }
 
 }  // namespace update

@@ -84,9 +84,11 @@ struct ExpectedPackage {
 //   the signature over the package          "更新包与签名不符：文件已损坏或被改动"
 // The package is read only for the last step, once the comment is known to come from a trusted
 // key; it is read whole into memory for the legacy form, streamed for the hashed one. A package
-// that cannot be read fails with the file system's message.
-core::Status checkPackageSignature(std::string_view signatureText, const std::string& packagePath,
-                                   const std::vector<PublicKey>& keys,
-                                   const ExpectedPackage& expected);
+// that cannot be read fails with the file system's message. Returns what the signature vouches
+// for once every check has passed.
+core::Expected<SignedRelease> checkPackageSignature(std::string_view signatureText,
+                                                    const std::string& packagePath,
+                                                    const std::vector<PublicKey>& keys,
+                                                    const ExpectedPackage& expected);
 
 }  // namespace update

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "text/ascii.h"
-#include "update/restart_script.h"
+#include "update/update_system.h"
 
 namespace update {
 

@@ -1,6 +1,6 @@
-// The hand-over to the restart script at the end of a self-update: the check that the program's
-// folder can take the new files, and writing and starting the script (restart_script.h says what
-// it does and, for each system, where it goes and how it is started).
+// The start of the hand-over at the end of a self-update, while the service still runs: the
+// checks that the program's folder can take the package, and starting the hand-over program
+// (hand_over.h says what it does).
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "core/expected.h"
 #include "platform/environment_entries.h"
+#include "update/hand_over.h"
 
 namespace update {
 
@@ -15,32 +16,28 @@ namespace update {
 // "插件文件夹不可写入：<folder>" when it cannot.
 core::Status checkFolderWritable(const std::string& folder);
 
+// Whether the unpacked package in `packageFolder` can be put into `programFolder`, checked
+// before anything there changes: every folder of the program's folder that the package puts a
+// file into takes new files (checkFolderWritable), no package file stands where the folder has
+// a folder or the other way round, and the volume has room for the staged package and a copy of
+// what it replaces, with a margin (spaceMargin): "插件文件夹所在的磁盘空间不足：<folder>（需要
+// <n> MiB，可用 <m> MiB）".
+core::Status checkPackageFits(const std::string& packageFolder, const std::string& programFolder);
+inline constexpr unsigned long long spaceMargin = 16ull << 20;
+
 // Starts a program, with these variables set in its environment, without waiting for it:
 // platform::startDetachedProcess, or a recording fake in tests.
 using ProcessStarter =
     core::Status (*)(const std::vector<std::string>& command,
                      const std::vector<platform::EnvironmentVariable>& environment);
 
-// Hands the update over to a restart script, on every system despite the name: a batch file on
-// Windows, a POSIX shell script elsewhere. Writes the script and starts it. Once this process
-// has ended (the script waits for its id, at most about 90 s, longer than the service's drain),
-// the script puts the contents of `packageFolder` into `programFolder` all or nothing (see
-// restart_script.h), appends how that went to updateLogName there, removes `updateFolder` with
-// everything in it and starts the start script there (the StartScriptName of thisUpdateSystem)
-// with `startArguments`, whichever version is then in place. It is written (created or
-// truncated, mode 0644) under the system's RestartScriptName in the absolute form of its
-// ScriptFolder (the system's temporary folder on Windows, from where the script removes itself;
-// `updateFolder`, the update's own private folder, on POSIX) and started with restartLaunch by
-// platform::commandInterpreter. `programFolder` and `updateFolder` must be absolute.
-//
-// Returns the system's HandOverMessage once the script runs. The caller must then end the
-// process after answering the update request (Outcome::answerThenEndProcess), so the script finds
-// the old program gone. Fails, having started nothing, when the script cannot be written; fails
-// with the launcher's message when it cannot be started (the script stays).
-core::Expected<std::string> scheduleWindowsUpdate(const std::string& packageFolder,
-                                                  const std::string& programFolder,
-                                                  const std::vector<std::string>& startArguments,
-                                                  const std::string& updateFolder,
+// Hands the update over, on every system despite the name: copies the running program into the
+// plan's UpdateFolder (a known-good program that no step of the update replaces) and starts that
+// copy with handOverArguments(plan), detached. Returns the system's HandOverMessage once it
+// runs; the caller must then end the process after answering the update request
+// (Outcome::answerThenEndProcess), which the hand-over waits for. Fails, having started
+// nothing, when the program cannot be copied or started.
+core::Expected<std::string> scheduleWindowsUpdate(const HandOverPlan& plan,
                                                   ProcessStarter start = nullptr);
 
 }  // namespace update

@@ -4,10 +4,12 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "update/download.h"
+#include "update/hand_over.h"
+#include "update/install_transaction.h"
 #include "update/package_signature.h"
 #include "update/package_url.h"
 #include "update/restart.h"
-#include "update/restart_script.h"
+#include "update/update_system.h"
 #include "update/update_public_keys.h"
 #include "update/zip_extract.h"
 
@@ -41,7 +43,7 @@ class UpdateFolderGuard {
 
 // Fetches the signature served beside the package and checks the downloaded package against it.
 // The signature's file is removed again: once checked, only the package is needed.
-core::Status checkSignedPackage(const std::string& packageURL, const std::string& archivePath,
+core::Expected<SignedRelease> checkSignedPackage(const std::string& packageURL, const std::string& archivePath,
                                 const std::string& updateFolder, const std::vector<PublicKey>& keys,
                                 const std::vector<UpdateOrigin>& trustedOrigins,
                                 std::string_view runningVersion) {
@@ -49,7 +51,7 @@ core::Status checkSignedPackage(const std::string& packageURL, const std::string
   if (core::Status fetched = downloadFile(packageURL + signatureSuffix, signaturePath,
                                           trustedOrigins, packageSignature);
       !fetched) {
-    return fetched;
+    return core::fail(fetched.error());
   }
   auto signature = platform::readFileUpTo(signaturePath, signatureSizeLimit);
   static_cast<void>(platform::removeWithContents(signaturePath));  // the folder's guard remains
@@ -58,12 +60,17 @@ core::Status checkSignedPackage(const std::string& packageURL, const std::string
                                {thisUpdateSystem().PackageFileName, std::string(runningVersion)});
 }
 
+core::Failure didNotStartHere(const std::string& version) {
+  return core::fail("新版本 " + version +
+                    " 在这台电脑上没有启动，已恢复为当前版本；在更新的版本发布之前不会再安装它。");
+}
+
 }  // namespace
 
-core::Expected<std::string> runSelfUpdate(std::string_view base,
-                                          const std::vector<UpdateOrigin>& trustedOrigins,
-                                          std::string_view runningVersion,
-                                          const std::vector<std::string>& serviceArguments) {
+core::Expected<std::string> runSelfUpdate(const SelfUpdateRequest& request) {
+  const std::string_view base = request.Base;
+  const std::vector<UpdateOrigin>& trustedOrigins = request.TrustedOrigins;
+  const std::string_view runningVersion = request.RunningVersion;
   auto keys = parsePublicKeys(builtInUpdatePublicKeys());
   if (!keys) return core::fail(keys.error());
   if (keys->empty()) return core::fail("此版本未配置更新签名公钥，不能自动更新。");
@@ -77,9 +84,25 @@ core::Expected<std::string> runSelfUpdate(std::string_view base,
   // folder the update cannot write is reported now, while the service still runs.
   auto programFolder = platform::programFolder();
   if (!programFolder) return core::fail(programFolder.error());
+  // Another plugin started from the same folder has updated it since this one started: the
+  // files this one would replace are no longer its own.
+  if (!platform::programFile()) {
+    return core::fail("这个插件的程序文件已被另一次更新替换：" + *programFolder +
+                      "，请关闭这个插件窗口，再从插件文件夹重新启动。");
+  }
   if (core::Status writable = checkFolderWritable(*programFolder); !writable) {
     return core::fail(writable.error());
   }
+  // What a cut may have left is put right first; a hand-over still at work refuses the update.
+  {
+    auto lock = takeInstallLock(*programFolder);
+    if (!lock) return core::fail(lock.error());
+    if (!lock->has_value()) return core::fail("插件正在更新，请稍候，不要重复点击。");
+    lock->reset();  // recoverAtStart takes it again
+    recoverAtStart(*programFolder);
+  }
+  const std::string refused = failedVersion(*programFolder);
+  if (!refused.empty() && refused == request.RequestedVersion) return didNotStartHere(refused);
 
   // Absolute, so that the restart script finds it from any folder, and never read as an option.
   auto temporaryFolder = platform::absoluteCleanPath(platform::systemTemporaryFolder());
@@ -93,11 +116,10 @@ core::Expected<std::string> runSelfUpdate(std::string_view base,
     return core::fail(fetched.error());
   }
   // Nothing of the package is opened before its signature has been checked.
-  if (core::Status signedBy = checkSignedPackage(*url, archivePath, *updateFolder, *keys,
-                                                 trustedOrigins, runningVersion);
-      !signedBy) {
-    return core::fail(signedBy.error());
-  }
+  auto release = checkSignedPackage(*url, archivePath, *updateFolder, *keys, trustedOrigins,
+                                    runningVersion);
+  if (!release) return core::fail(release.error());
+  if (!refused.empty() && refused == release->Version) return didNotStartHere(refused);
   const std::string extractFolder = platform::joinPlatformPath(*updateFolder, extractionFolderName);
   if (core::Status unpacked = unzip(archivePath, extractFolder); !unpacked) {
     return core::fail(unpacked.error());
@@ -108,8 +130,14 @@ core::Expected<std::string> runSelfUpdate(std::string_view base,
     return core::fail(std::string("更新包结构不正确：") + thisUpdateSystem().PackageFolderName);
   }
 
-  auto handedOver =
-      scheduleWindowsUpdate(packageFolder, *programFolder, serviceArguments, *updateFolder);
+  if (core::Status fits = checkPackageFits(packageFolder, *programFolder); !fits) {
+    return core::fail(fits.error());
+  }
+
+  HandOverPlan plan{platform::currentProcessId(), request.Port,       release->Version,
+                    packageFolder,                *programFolder,     *updateFolder,
+                    request.ServiceArguments};
+  auto handedOver = scheduleWindowsUpdate(plan);
   if (!handedOver) return core::fail(handedOver.error());
   guard.keep();
   return handedOver;

@@ -69,7 +69,9 @@ class PackageSignatureTest : public testsupport::TemporaryFolderTest {
   }
 
   core::Status check(const std::string& signatureText, const std::vector<PublicKey>& keys) const {
-    return checkPackageSignature(signatureText, package_, keys, expected_);
+    auto release = checkPackageSignature(signatureText, package_, keys, expected_);
+    if (!release) return core::fail(release.error());
+    return {};
   }
 
   std::string package_;

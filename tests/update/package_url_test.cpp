@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "update/restart_script.h"
+#include "update/update_system.h"
 
 namespace update {
 namespace {
