@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "service/caller_policy.h"
 #include "service/health_handler.h"
@@ -18,6 +19,7 @@
 #include "service/startup.h"
 #include "service/update_handler.h"
 #include "update/hand_over.h"
+#include "update/update_system.h"
 #include "update/update_settings.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +32,12 @@ int main(int argc, char** argv) {
   }
   // Before anything listens: an update that a cut (a power loss, a kill) interrupted is
   // brought to a whole version first.
-  if (auto folder = platform::programFolder()) update::recoverAtStart(*folder);
+  if (auto folder = platform::programFolder(); folder && update::recoverAtStart(*folder)) {
+    // The file this process runs was the new version's and has been put back: the old one
+    // starts instead, as the folder now is.
+    static_cast<void>(platform::runInstead(
+        platform::joinPathName(*folder, update::thisUpdateSystem().ProgramName), arguments));
+  }
   const std::string port =
       service::choosePort(arguments, platform::environmentValue("LOCAL_PLUGIN_PORT"));
 

@@ -99,6 +99,10 @@ std::string commandInterpreter();
 core::Status startDetachedProcess(const std::vector<std::string>& command,
                                   const std::vector<EnvironmentVariable>& environment = {});
 
+// Replaces this process by `program` run with `arguments` (POSIX exec), keeping its id, streams
+// and environment. Returns only when that fails, or on Windows, which has no such call.
+core::Status runInstead(const std::string& program, const std::vector<std::string>& arguments);
+
 // A program started with startProgramGroup, and every process it starts in turn: ended
 // together by endAll. Destroying the object leaves them running. Move-only.
 class ProgramGroup {

@@ -194,6 +194,14 @@ core::Status startDetachedProcess(const std::vector<std::string>& command,
   return {};
 }
 
+core::Status runInstead(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  return lastSystemFailure("start", program);
+}
+
 ProgramGroup::ProgramGroup(ProgramGroup&& other) noexcept
     : id_(std::exchange(other.id_, 0)), job_(std::exchange(other.job_, -1)) {}
 

@@ -241,6 +241,10 @@ core::Status startDetachedProcess(const std::vector<std::string>& command,
   return {};
 }
 
+core::Status runInstead(const std::string& program, const std::vector<std::string>&) {
+  return systemFailure("start", program, ERROR_NOT_SUPPORTED);
+}
+
 ProgramGroup::ProgramGroup(ProgramGroup&& other) noexcept
     : id_(std::exchange(other.id_, 0)), job_(std::exchange(other.job_, -1)) {}
 

@@ -22,6 +22,7 @@
 #include "service/caller_gone_check.h"
 #include "service/deadline_stream.h"
 #include "service/discard_body.h"
+#include "service/json_writer.h"
 
 namespace service {
 
@@ -238,7 +239,12 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer,
     bool endsProcess = false;
     {
       RunningRequest running(drain);
-      if (running.refused()) break;  // the service is ending: the caller will find the next one
+      if (running.refused()) {
+        // The service is ending for an update: told so, the caller finds the next one.
+        Response ending = writeJSON(503, errorObject(drainRefusal));
+        writeResponse(stream, ending, message.method() == http::verb::head, false);
+        break;
+      }
       Request request = toRequest(message);
       request.CallerGone = callerGoneCheck([&] { return callerHasGone(socket, buffer); });
       currentRequest = remote + " " + request.Path;

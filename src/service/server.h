@@ -40,6 +40,8 @@ struct ConnectionLimits {
 
 // How long a finished update lets the requests already running go on before the process ends.
 inline constexpr std::chrono::seconds processEndDrainLimit{60};
+// The answer (503) to a request that arrives on an open connection during the drain.
+inline constexpr const char* drainRefusal = "插件正在更新并重启，请稍后再试。";
 
 // What the server asks for each request: the outcome to frame and write (answerRequest).
 using RequestHandler = std::function<Outcome(const Request&)>;

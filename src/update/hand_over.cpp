@@ -32,6 +32,9 @@ const std::string strandedOutcome =
     std::string("the old version could not be put back whole; its files are in ") +
     backupFolderName;
 
+// Follows the reason why a new version is taken back.
+constexpr const char* rolledBackOutcome = "; the old version was put back and started again";
+
 constexpr std::chrono::milliseconds probeInterval{250};
 // A start script that has ended (its program exited at once) is given this long for a program
 // it may have left running to answer.
@@ -109,24 +112,29 @@ bool newVersionRuns(const HandOverPlan& plan, CutForTests& cut) {
   auto started = startPlugin(plan);
   cut();
   if (!started) {
-    appendLog(plan.ProgramFolder, "the new version could not be started: " + started.error());
+    appendLog(plan.ProgramFolder, "the new version " + plan.Version + " did not start: " +
+                                      started.error() + rolledBackOutcome);
     return false;
   }
   const auto limit =
       platform::timeLimitOrTestValue("MORVANE_TEST_START_SECONDS", newVersionStartLimit);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::optional<std::chrono::steady_clock::time_point> ended;
+  std::string why = "no answer on port " + std::to_string(plan.Port) + " within " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                    " s";
   while (std::chrono::steady_clock::now() < deadline) {
     if (answersAs(plan.Port, plan.Version)) return true;
     if (!ended && !started->isRunning()) ended = std::chrono::steady_clock::now();
-    if (ended && std::chrono::steady_clock::now() - *ended > graceAfterStartScriptEnded) break;
+    if (ended && std::chrono::steady_clock::now() - *ended > graceAfterStartScriptEnded) {
+      why = "its start script ended without an answer on port " + std::to_string(plan.Port);
+      break;
+    }
     std::this_thread::sleep_for(probeInterval);
   }
   started->endAll(std::chrono::seconds(10));
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-  appendLog(plan.ProgramFolder, "the new version " + plan.Version + " did not start within " +
-                                    std::to_string(seconds) +
-                                    " s; the old version was put back and started again");
+  appendLog(plan.ProgramFolder,
+            "the new version " + plan.Version + " did not start: " + why + rolledBackOutcome);
   return false;
 }
 
@@ -190,15 +198,8 @@ std::string failedVersion(const std::string& programFolder) {
 int runHandOver(const HandOverPlan& plan) {
   CutForTests cut;
   const std::string& folder = plan.ProgramFolder;
-  const auto waitUntil =
-      std::chrono::steady_clock::now() +
-      platform::timeLimitOrTestValue("MORVANE_TEST_OLD_SERVICE_SECONDS", oldServiceWaitLimit);
-  while (platform::isProcessRunning(plan.OldService) &&
-         std::chrono::steady_clock::now() < waitUntil) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-
-  // A plugin starting meanwhile holds the lock only while it recovers.
+  // The lock first, so that no plugin starting meanwhile takes the update's folder for one
+  // left by a cut. A plugin starting holds it only while it recovers.
   std::optional<platform::FileLock> lock;
   for (int tries = 0; tries < 100 && !lock; ++tries) {
     auto taken = takeInstallLock(folder);
@@ -206,14 +207,28 @@ int runHandOver(const HandOverPlan& plan) {
     if (taken->has_value()) lock = std::move(*taken);
     if (!lock) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  const auto waitUntil =
+      std::chrono::steady_clock::now() +
+      platform::timeLimitOrTestValue("MORVANE_TEST_OLD_SERVICE_SECONDS", oldServiceWaitLimit);
+  while (platform::isProcessRunning(plan.OldService) &&
+         std::chrono::steady_clock::now() < waitUntil) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   if (!lock) {
     appendLog(folder, failedOutcome);
     appendLog(folder, std::string(keptOutcome) + "another update holds " + installLockName);
     startOldVersion(plan);
     return 1;
   }
-  if (auto recovered = recoverInstall(folder, cut.hook())) {
-    noteRecovery(folder, *recovered);
+  cut();
+  // What a cut left of an earlier update is put right; the journal that the service wrote for
+  // this one is taken over as it stands.
+  auto earlier = readJournal(folder);
+  const bool ours = earlier && earlier->has_value() &&
+                    (*earlier)->State == InstallState::handingOver &&
+                    (*earlier)->UpdateFolder == plan.UpdateFolder;
+  if (!ours) {
+    if (auto recovered = recoverInstall(folder, cut.hook())) noteRecovery(folder, *recovered);
   }
   cut();
 
@@ -221,6 +236,7 @@ int runHandOver(const HandOverPlan& plan) {
   int tries = 1;
   for (;; ++tries) {
     installed = installPackage(plan.PackageFolder, folder, plan.Version, plan.UpdateFolder,
+                               thisUpdateSystem().ProgramName, thisUpdateSystem().StartScriptName,
                                cut.hook());
     if (installed || installed.error().rfind(strandedPrefix, 0) == 0 || tries >= installTries) {
       break;
@@ -262,18 +278,22 @@ int runHandOver(const HandOverPlan& plan) {
   return 0;
 }
 
-void recoverAtStart(const std::string& programFolder) {
+bool recoverAtStart(const std::string& programFolder) {
   // Most starts find nothing to do, and make no lock file for it.
   bool leftOver = false;
   for (const char* name : {journalName, stagingFolderName, backupFolderName, retiredFolderName}) {
     leftOver = leftOver || platform::pathKind(platform::joinPathName(programFolder, name)) !=
                                platform::PathKind::missing;
   }
-  if (!leftOver) return;
+  if (!leftOver) return false;
   auto lock = takeInstallLock(programFolder);
   // No lock file can be made (a read-only folder): then no update could have changed it.
-  if (!lock || !lock->has_value()) return;
-  if (auto recovered = recoverInstall(programFolder)) noteRecovery(programFolder, *recovered);
+  if (!lock || !lock->has_value()) return false;
+  bool programRestored = false;
+  if (auto recovered = recoverInstall(programFolder, {}, &programRestored)) {
+    noteRecovery(programFolder, *recovered);
+  }
+  return programRestored;
 }
 
 }  // namespace update

@@ -63,7 +63,9 @@ int runHandOver(const HandOverPlan& plan);
 // Before the service listens: brings its program folder to a whole state after a cut (unless a
 // hand-over holds the folder's lock: it is the one starting this program) and notes in
 // update.log what was done. Never fails: what cannot be recovered now is left for the next start.
-void recoverAtStart(const std::string& programFolder);
+// Answers true when it put the old program file back under this very process, which must then
+// start again from that file (on POSIX; Windows refuses to replace a running program).
+bool recoverAtStart(const std::string& programFolder);
 
 // The version recorded in failedVersionName, or empty.
 std::string failedVersion(const std::string& programFolder);

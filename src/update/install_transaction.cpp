@@ -1,5 +1,6 @@
 #include "update/install_transaction.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -21,6 +22,7 @@ struct Named {
   const char* Name;
 };
 constexpr Named stateNames[] = {
+    {InstallState::handingOver, "handing-over"},
     {InstallState::staging, "staging"},
     {InstallState::swapping, "swapping"},
     {InstallState::swapped, "swapped"},
@@ -144,24 +146,28 @@ void step(const StepHook& afterStep) {
   if (afterStep) afterStep();
 }
 
-// Undoes a swap as far as it went: every backed-up file renamed back over its new one, every
-// added file that is no longer staged removed, added folders removed when empty. Then the
+// Undoes a swap as far as it went: every file that is no longer staged (it was renamed into
+// place) gets its old one back from the backup, or is removed when the package added it; added folders removed when empty. Then the
 // staging folder and the backup go, unless a file could not be put back: then the backup keeps
 // it, and the failure says so.
 core::Status undoSwap(const std::string& programFolder, const InstallJournal& journal,
-                      const StepHook& afterStep) {
+                      const StepHook& afterStep, bool* programRestored = nullptr) {
   const std::string staging = platform::joinPathName(programFolder, stagingFolderName);
   const std::string backup = platform::joinPathName(programFolder, backupFolderName);
-  std::string unrestored;
   for (auto entry = journal.Entries.rbegin(); entry != journal.Entries.rend(); ++entry) {
     const std::string target = under(programFolder, entry->Path);
     switch (entry->What) {
       case InstallEntry::Kind::replaceFile: {
+        // Still staged: the old file was never replaced, whatever its backup holds.
+        if (platform::pathKind(under(staging, entry->Path)) != platform::PathKind::missing) break;
         const std::string old = under(backup, entry->Path);
-        if (platform::pathKind(old) == platform::PathKind::missing) break;  // never moved
+        if (platform::pathKind(old) == platform::PathKind::missing) break;
+        // The first file that cannot go back ends the undo: what is left stays as it is.
         if (core::Status back = platform::replaceFile(old, target); !back) {
-          if (unrestored.empty()) unrestored = back.error();
+          static_cast<void>(platform::flushFolder(programFolder));
+          return core::fail(strandedPrefix + back.error());
         }
+        if (programRestored != nullptr && entry->Path == journal.Program) *programRestored = true;
         break;
       }
       case InstallEntry::Kind::addFile:
@@ -180,10 +186,37 @@ core::Status undoSwap(const std::string& programFolder, const InstallJournal& jo
     step(afterStep);
   }
   static_cast<void>(platform::flushFolder(programFolder));
-  if (!unrestored.empty()) return core::fail(strandedPrefix + unrestored);
   if (core::Status removed = platform::removeWithContents(staging); !removed) return removed;
   if (core::Status removed = platform::removeWithContents(backup); !removed) return removed;
   return platform::flushFolder(programFolder);
+}
+
+// Finishes a swap that was cut once the new program was in place: every file still staged is
+// renamed into place as the swap would have done, its old one kept in the backup first.
+core::Status rollForward(const std::string& programFolder, InstallJournal& journal,
+                         const StepHook& afterStep) {
+  const std::string staging = platform::joinPathName(programFolder, stagingFolderName);
+  const std::string backup = platform::joinPathName(programFolder, backupFolderName);
+  for (const InstallEntry& entry : journal.Entries) {
+    const std::string target = under(programFolder, entry.Path);
+    core::Status done;
+    if (entry.What == InstallEntry::Kind::addFolder) {
+      done = platform::makeFolders(target);
+    } else if (platform::pathKind(under(staging, entry.Path)) != platform::PathKind::missing) {
+      const std::string old = under(backup, entry.Path);
+      if (entry.What == InstallEntry::Kind::replaceFile &&
+          platform::pathKind(old) == platform::PathKind::missing) {
+        done = platform::makeFolders(under(backup, parentOf(entry.Path)));
+        if (done) done = platform::linkOrCopyFile(target, old);
+      }
+      if (done) done = platform::replaceFile(under(staging, entry.Path), target);
+    }
+    if (!done) return done;
+    step(afterStep);
+  }
+  static_cast<void>(platform::flushFolder(programFolder));
+  journal.State = InstallState::swapped;
+  return writeJournal(programFolder, journal);
 }
 
 core::Status finishForwards(const std::string& programFolder, InstallJournal journal,
@@ -237,6 +270,7 @@ std::string journalText(const InstallJournal& journal) {
   }
   text += "version " + escaped(journal.Version) + "\n";
   text += "update-folder " + escaped(journal.UpdateFolder) + "\n";
+  text += "program " + escaped(journal.Program) + "\n";
   for (const InstallEntry& entry : journal.Entries) {
     for (const EntryName& kind : entryNames) {
       if (kind.What == entry.What) text += std::string(kind.Name) + " " + escaped(entry.Path) + "\n";
@@ -256,7 +290,7 @@ core::Expected<InstallJournal> parseJournal(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   // The last line proves that the whole journal was written.
-  if (lines.size() < 5 || lines.front() != journalHeader || lines.back() != "end") {
+  if (lines.size() < 6 || lines.front() != journalHeader || lines.back() != "end") {
     return brokenJournal("not a whole journal");
   }
   auto field = [](std::string_view line, std::string_view name) -> std::optional<std::string> {
@@ -266,6 +300,7 @@ core::Expected<InstallJournal> parseJournal(std::string_view text) {
     }
     return unescaped(line.substr(name.size() + 1));
   };
+  auto program = field(lines[4], "program");
   bool stateFound = false;
   for (const Named& state : stateNames) {
     if (lines[1] == std::string("state ") + state.Name) {
@@ -275,10 +310,11 @@ core::Expected<InstallJournal> parseJournal(std::string_view text) {
   }
   auto version = field(lines[2], "version");
   auto updateFolder = field(lines[3], "update-folder");
-  if (!stateFound || !version || !updateFolder) return brokenJournal("a broken head");
+  if (!stateFound || !version || !updateFolder || !program) return brokenJournal("a broken head");
   journal.Version = std::move(*version);
   journal.UpdateFolder = std::move(*updateFolder);
-  for (std::size_t i = 4; i + 1 < lines.size(); ++i) {
+  journal.Program = std::move(*program);
+  for (std::size_t i = 5; i + 1 < lines.size(); ++i) {
     bool known = false;
     for (const EntryName& kind : entryNames) {
       if (auto path = field(lines[i], kind.Name)) {
@@ -332,7 +368,9 @@ core::Expected<std::optional<platform::FileLock>> takeInstallLock(
 }
 
 core::Expected<std::vector<InstallEntry>> plannedEntries(const std::string& packageFolder,
-                                                         const std::string& programFolder) {
+                                                         const std::string& programFolder,
+                                                         const std::string& program,
+                                                         const std::string& startScript) {
   auto items = listPackage(packageFolder);
   if (!items) return core::fail(items.error());
   std::vector<InstallEntry> entries;
@@ -348,21 +386,32 @@ core::Expected<std::vector<InstallEntry>> plannedEntries(const std::string& pack
       entries.push_back({InstallEntry::Kind::replaceFile, item.Path});
     }
   }
+  // The program that runs the folder, then its start script, go last; both lie at the top, in
+  // the folder itself.
+  auto rank = [&](const InstallEntry& entry) {
+    return entry.Path == startScript ? 2 : entry.Path == program ? 1 : 0;
+  };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const InstallEntry& a, const InstallEntry& b) { return rank(a) < rank(b); });
   return entries;
 }
 
 core::Status installPackage(const std::string& packageFolder, const std::string& programFolder,
                             const std::string& version, const std::string& updateFolder,
+                            const std::string& program, const std::string& startScript,
                             const StepHook& afterStep) {
   const std::string staging = platform::joinPathName(programFolder, stagingFolderName);
   const std::string backup = platform::joinPathName(programFolder, backupFolderName);
   auto items = listPackage(packageFolder);
   if (!items) return core::fail(items.error());
-  auto entries = plannedEntries(packageFolder, programFolder);
+  auto entries = plannedEntries(packageFolder, programFolder, program, startScript);
   if (!entries) return core::fail(entries.error());
+  bool replacesProgram = false;
+  for (const InstallEntry& entry : *entries) replacesProgram = replacesProgram || entry.Path == program;
 
   // 1. The staging folder, each file's data flushed, then the folders' names.
-  InstallJournal journal{InstallState::staging, version, updateFolder, std::move(*entries)};
+  InstallJournal journal{InstallState::staging, version, updateFolder,
+                         replacesProgram ? program : std::string(), std::move(*entries)};
   if (core::Status journaled = writeJournal(programFolder, journal); !journaled) return journaled;
   step(afterStep);
   if (core::Status cleared = platform::removeWithContents(staging); !cleared) return cleared;
@@ -473,7 +522,7 @@ void finishInstall(const std::string& programFolder, const InstallJournal& journ
 }
 
 core::Expected<Recovery> recoverInstall(const std::string& programFolder,
-                                        const StepHook& afterStep) {
+                                        const StepHook& afterStep, bool* programRestored) {
   auto journal = readJournal(programFolder);
   if (!journal) return core::fail(journal.error());
   Recovery what = Recovery::nothingToDo;
@@ -491,6 +540,7 @@ core::Expected<Recovery> recoverInstall(const std::string& programFolder,
   }
   InstallJournal found = std::move(**journal);
   switch (found.State) {
+    case InstallState::handingOver:
     case InstallState::staging:
       for (const char* name : {stagingFolderName, backupFolderName}) {
         if (core::Status removed =
@@ -502,8 +552,23 @@ core::Expected<Recovery> recoverInstall(const std::string& programFolder,
       found.State = InstallState::done;
       break;
     case InstallState::swapping:
+      if (!found.Program.empty() &&
+          platform::pathKind(under(platform::joinPathName(programFolder, stagingFolderName),
+                                   found.Program)) == platform::PathKind::missing) {
+        if (core::Status forwards = rollForward(programFolder, found, afterStep); !forwards) {
+          return core::fail(forwards.error());
+        }
+        if (core::Status completed = finishForwards(programFolder, found, afterStep); !completed) {
+          return core::fail(completed.error());
+        }
+        found.State = InstallState::done;
+        what = Recovery::completed;
+        break;
+      }
+      [[fallthrough]];
     case InstallState::rollingBack:
-      if (core::Status undone = undoSwap(programFolder, found, afterStep); !undone) {
+      if (core::Status undone = undoSwap(programFolder, found, afterStep, programRestored);
+          !undone) {
         return core::fail(undone.error());
       }
       found.State = InstallState::done;

@@ -42,6 +42,7 @@ inline constexpr const char* retiredFolderName = "morvane-update-done";
 
 // How far a change has come (see the top of this file).
 enum class InstallState {
+  handingOver,  // the update's folder is ready, the hand-over not yet at work: a cut removes it
   staging,      // the package is being copied beside the program: a cut removes the copy
   swapping,     // files are being put in place: a cut is undone
   swapped,      // every file is in place: a cut is completed
@@ -64,6 +65,13 @@ struct InstallJournal {
   InstallState State = InstallState::swapping;
   std::string Version;       // the version being installed
   std::string UpdateFolder;  // the update's temporary folder, removed at the end
+  // The program that runs from the folder (its path like an entry's), whose entry is swapped
+  // next to last, before the start script, and put back right after it; empty when the package
+  // does not replace it. A recovery is run by whichever program stands there, started by
+  // whichever start script stands there: when the program is already the new one, the swap is
+  // finished rather than undone, so that the folder always ends as the version that is running,
+  // and the old start script, which only starts the program, starts either.
+  std::string Program;
   std::vector<InstallEntry> Entries;
 };
 
@@ -91,8 +99,10 @@ using StepHook = std::function<void()>;
 // leaves the journal at "swapped". On a failure the change is undone before the error is
 // returned (the folder holds the old version, the journal is gone): the failure says what went
 // wrong; when undoing failed too, the error begins with strandedPrefix.
+// `program` and `startScript` name the folder's program and its start script, swapped last.
 core::Status installPackage(const std::string& packageFolder, const std::string& programFolder,
                             const std::string& version, const std::string& updateFolder,
+                            const std::string& program, const std::string& startScript,
                             const StepHook& afterStep = {});
 inline constexpr const char* strandedPrefix = "the old version could not be put back whole: ";
 
@@ -100,7 +110,9 @@ inline constexpr const char* strandedPrefix = "the old version could not be put 
 // (it still names the update folder, which the caller removes with finishInstall).
 core::Status completeInstall(const std::string& programFolder, InstallJournal journal,
                              const StepHook& afterStep = {});
-// Step 4, backwards: marks the journal `rollingBack` and undoes the swap, then as above.
+// Step 4, backwards: marks the journal `rollingBack` and undoes the swap, then as above. Undoing
+// stops at the first file that cannot be put back (the running program, on Windows), so that the
+// program put back first decides which version the folder is.
 core::Status rollBackInstall(const std::string& programFolder, InstallJournal journal,
                              const StepHook& afterStep = {});
 // Removes the update's temporary folder that a `done` journal names and then the journal; a
@@ -111,20 +123,25 @@ void finishInstall(const std::string& programFolder, const InstallJournal& journ
 enum class Recovery {
   nothingToDo,
   undone,     // a change cut before its files were all in place: the old version is back
-  completed,  // a change cut after: the new version stays
+  completed,  // a change cut after, or once the new program was in place: the new version stays
   legacyRestored,  // an earlier version's backup was put back (its script was cut)
 };
 
-// Brings the folder to a whole state after a cut, as above; the caller holds the lock. Also
+// Brings the folder to a whole state after a cut, as above; the caller holds the lock. Whether
+// the program file itself was put back is told by `programRestored` (its running process then
+// runs a file that is no longer there). Also
 // removes a staging folder and the retired folder left without a journal. Failure: the folder
 // could not be made whole; it is left as it is, for the next try.
 core::Expected<Recovery> recoverInstall(const std::string& programFolder,
-                                        const StepHook& afterStep = {});
+                                        const StepHook& afterStep = {},
+                                        bool* programRestored = nullptr);
 
-// The package's entries as installPackage would journal them for `programFolder` (exposed for
-// the checks before an update, and for the tests). Fails when a package file would replace a
+// The package's entries as installPackage would journal them for `programFolder`, `program` and
+// then `startScript` last (exposed for the checks before an update, and for the tests). Fails when a package file would replace a
 // folder, or a package folder a file: "更新包中的 <path> 与插件文件夹中的同名项类型不同".
 core::Expected<std::vector<InstallEntry>> plannedEntries(const std::string& packageFolder,
-                                                         const std::string& programFolder);
+                                                         const std::string& programFolder,
+                                                         const std::string& program = {},
+                                                         const std::string& startScript = {});
 
 }  // namespace update

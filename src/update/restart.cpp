@@ -60,14 +60,29 @@ core::Expected<std::string> scheduleWindowsUpdate(const HandOverPlan& plan, Proc
   if (start == nullptr) start = platform::startDetachedProcess;
   auto program = platform::programFile();
   if (!program) return core::fail(program.error());
-  const std::size_t separator = program->find_last_of("/\\");
-  const std::string copy = platform::joinPathName(
-      plan.UpdateFolder, separator == std::string::npos ? *program : program->substr(separator + 1));
-  if (core::Status copied = platform::copyFile(*program, copy); !copied) return core::fail(copied.error());
-  std::vector<std::string> command{copy};
+  std::string handOver = *program;
+  if (thisUpdateSystem().HandOver == HandOverProgram::aCopy) {
+    const std::size_t separator = program->find_last_of("/\\");
+    handOver = platform::joinPathName(plan.UpdateFolder, program->substr(separator + 1));
+    if (core::Status copied = platform::copyFile(*program, handOver); !copied) {
+      return core::fail(copied.error());
+    }
+  }
+  std::vector<std::string> command{handOver};
   const std::vector<std::string> words = handOverArguments(plan);
   command.insert(command.end(), words.begin(), words.end());
-  if (core::Status started = start(command, {}); !started) return core::fail(started.error());
+  // From now on the update's folder is the program folder's to remove, should a cut stop the
+  // hand-over before it starts.
+  if (core::Status journaled = writeJournal(plan.ProgramFolder, {InstallState::handingOver,
+                                                                 plan.Version, plan.UpdateFolder,
+                                                                 {}, {}});
+      !journaled) {
+    return core::fail(journaled.error());
+  }
+  if (core::Status started = start(command, {}); !started) {
+    static_cast<void>(removeJournal(plan.ProgramFolder));
+    return core::fail(started.error());
+  }
   return std::string(thisUpdateSystem().HandOverMessage);
 }
 

@@ -31,9 +31,9 @@ using ProcessStarter =
     core::Status (*)(const std::vector<std::string>& command,
                      const std::vector<platform::EnvironmentVariable>& environment);
 
-// Hands the update over, on every system despite the name: copies the running program into the
-// plan's UpdateFolder (a known-good program that no step of the update replaces) and starts that
-// copy with handOverArguments(plan), detached. Returns the system's HandOverMessage once it
+// Hands the update over, on every system despite the name: starts the running, known-good program
+// (on Windows a copy of it in the plan's UpdateFolder; see HandOverProgram) with
+// handOverArguments(plan), detached. Returns the system's HandOverMessage once it
 // runs; the caller must then end the process after answering the update request
 // (Outcome::answerThenEndProcess), which the hand-over waits for. Fails, having started
 // nothing, when the program cannot be copied or started.

@@ -21,13 +21,25 @@ enum class StartScriptForm {
                // path is read by cmd
 };
 
+// Which program runs the hand-over (restart.h). Never a file that the update replaces while it
+// runs there.
+enum class HandOverProgram {
+  // The running program's own file: on POSIX a file replaced by a rename lives on, unchanged,
+  // for the processes that run it (and a temporary folder may not allow programs to run).
+  itsOwnFile,
+  // A copy in the update's temporary folder: Windows replaces no file that a process runs.
+  aCopy,
+};
+
 // What the update does on one system.
 struct UpdateSystem {
   const char* OperatingSystem;    // as platform::buildOperatingSystem names it
   const char* PackageFileName;    // the package's file name on the update server
   const char* PackageFolderName;  // the folder at the top of the package with the program files
   const char* StartScriptName;    // in the program's folder: what starts the plugin
+  const char* ProgramName;        // in the program's folder: the plugin's program
   StartScriptForm StartForm;
+  HandOverProgram HandOver;
   const char* HandOverMessage;  // the answer's message once the hand-over runs
 };
 

@@ -2,10 +2,12 @@
 the log lines of an update on each platform, and the Windows service under Wine. Test modules
 import from here, never from one another."""
 
+import http.client
 import http.server
 import io
 import os
 import signal
+import shutil
 import ssl
 import subprocess
 import tempfile
@@ -14,7 +16,7 @@ import time
 import urllib.parse
 import zipfile
 
-from service_process import ServiceProcess, binary_command
+from service_process import ServiceProcess, binary_command, free_port
 
 # The version the service reports unless it was built with another.
 VERSION = "2026.06.14.8"
@@ -245,3 +247,177 @@ class WindowsService(ServiceProcess):
         if self.process and self.process.poll() is None:
             kill_processes(self.service_processes())
         super().stop()
+
+
+#----------------------------------------------------------------------------------------------
+# An installed plugin (Linux): the program copied into a folder of its own with a start script,
+# the user's files beside it, started from another working folder, as a user runs it.
+
+# A folder name with what a user's names hold: spaces, symbols that shells and cmd read, Chinese.
+AWKWARD_NAME = "插件 & (x) 100%! ^"
+REAL_START_SCRIPT = (b'#!/bin/sh\ncd "$(dirname "$0")" || exit 1\n'
+                     b'exec ./morvane-local-plugin "$@"\n')
+# The new version of the tests is this same program, told to answer as the signed version.
+NEW_START_SCRIPT = (b'#!/bin/sh\ncd "$(dirname "$0")" || exit 1\n'
+                    b'MORVANE_TEST_PLUGIN_VERSION=' + SIGNED_VERSION.encode() +
+                    b' exec ./morvane-local-plugin "$@"\n')
+# Names of the update's own in the program folder that a snapshot leaves out.
+UPDATE_OWN_NAMES = ("update.log", "morvane-update.lock", "morvane-update-failed")
+
+
+def processes_naming(text):
+    """Linux ids of the processes whose command line holds text."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                if text.encode() in cmdline.read():
+                    found.append(int(pid))
+        except OSError:
+            continue
+    return found
+
+
+class InstalledPlugin:
+    """root/<AWKWARD_NAME>/ holds the plugin, root/work is its working folder, root/work/-tmp dir
+    its temporary folder; serves updates from an UpdateServer of its own."""
+
+    def __init__(self, test, env=None):
+        self.test = test
+        self.root = tempfile.mkdtemp(prefix="update-e2e-ok-")
+        test.addCleanup(shutil.rmtree, self.root, True)
+        test.addCleanup(self.end_everything)
+        self.work = os.path.join(self.root, "work")
+        self.temporary = os.path.join(self.work, "-tmp dir")
+        self.plugin = os.path.join(self.root, AWKWARD_NAME)
+        os.makedirs(self.temporary)
+        self.port = free_port()
+        self.server = UpdateServer({})
+        test.addCleanup(self.server.stop)
+        self.env = {name: None for name in PROXY_VARIABLES}
+        # Absolute: the start script runs the plugin from its own folder.
+        self.env.update({"TMPDIR": self.temporary, "LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin,
+                         "MORVANE_TEST_START_SECONDS": "5"})
+        self.env.update(env or {})
+        self.service = None
+
+    def install(self, start_script=REAL_START_SCRIPT, files=None):
+        """The old version, the user's own files beside it; starts it with the port as its
+        argument."""
+        os.makedirs(os.path.join(self.plugin, "data"), exist_ok=True)
+        self.program = os.path.join(self.plugin, "morvane-local-plugin")
+        shutil.copy(os.environ["MORVANE_BINARY"], self.program)
+        for name, data in (files or {"data/settings.txt": b"old", "notes.txt": b"the user's own",
+                                     "start-linux.sh": start_script}).items():
+            with open(os.path.join(self.plugin, name), "wb") as out:
+                out.write(data)
+        os.chmod(os.path.join(self.plugin, "start-linux.sh"), 0o755)
+        # A read-only file of an earlier package is replaced like any other.
+        os.chmod(os.path.join(self.plugin, "data", "settings.txt"), 0o444)
+        self.service = ServiceProcess(env=self.env, cwd=self.work, port=self.port,
+                                      binary=self.program)
+        self.service.start()
+        self.test.addCleanup(self.service.stop)
+        self.package_file, self.folder, self.message = platform_names("linux")
+
+    def serve(self, entries):
+        """Serves a package of (name under the package folder, bytes, mode) entries."""
+        self.server.routes["/app/downloads/" + self.package_file] = (200, {}, package(
+            [(self.folder + "/", b"", 0o40755)] +
+            [(self.folder + "/" + name, data, mode) for name, data, mode in entries]))
+
+    def update(self, entries=None, status=200, version=None):
+        """Serves the package (when given) and asks the service to update from it."""
+        if entries is not None:
+            self.serve(entries)
+        query = {"base": self.server.origin + "/app/"}
+        if version:
+            query["version"] = version
+        answer = self.service.get("/api/update?" + urllib.parse.urlencode(query))
+        self.test.assertEqual(answer.status, status, answer.body)
+        if status == 200:
+            self.test.assertEqual(answer.json(), {"message": self.message, "ok": True,
+                                                  "updated": True, "version": VERSION})
+        return answer
+
+    def snapshot(self, during_an_update=False):
+        """Every file below the plugin folder with its bytes, but the update's own (and, when
+        during_an_update, the folders and journal of an update still under way)."""
+        files = {}
+        for folder, _, names in os.walk(self.plugin):
+            for name in names:
+                path = os.path.join(folder, name)
+                relative = os.path.relpath(path, self.plugin)
+                if relative in UPDATE_OWN_NAMES or (during_an_update and
+                                                    relative.startswith("morvane-update-")):
+                    continue
+                with open(path, "rb") as content:
+                    files[relative] = content.read()
+        return files
+
+    def log(self):
+        path = os.path.join(self.plugin, "update.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path) as log:
+            return log.read()
+
+    def health(self, timeout=2):
+        """The health answer on the port, or None."""
+        try:
+            answer = ServiceProcess(port=self.port).get("/api/health", timeout=timeout)
+            return answer.json() if answer.status == 200 else None
+        except (OSError, http.client.HTTPException, ValueError):
+            return None
+
+    def wait_for_version(self, version, timeout=60):
+        """Seconds until the port answers health as version; fails after timeout."""
+        started = time.monotonic()
+        while time.monotonic() - started < timeout:
+            health = self.health()
+            if health and health["version"] == version:
+                return time.monotonic() - started
+            time.sleep(0.05)
+        self.test.fail("no health answer as %s on port %d within %d s; log:\n%s" % (
+            version, self.port, timeout, self.log()))
+
+    def hand_overs(self):
+        return processes_naming("--morvane-hand-over")
+
+    def wait_for_hand_over(self, timeout=60):
+        """Waits until no hand-over of this plugin runs."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not any(self.plugin.encode() in open("/proc/%d/cmdline" % pid, "rb").read()
+                       for pid in self.hand_overs() if os.path.exists("/proc/%d" % pid)):
+                return
+            time.sleep(0.05)
+        self.test.fail("the hand-over did not end; log:\n" + self.log())
+
+    def end_everything(self):
+        """Kills every process that runs from the plugin folder or names it: a power cut."""
+        kill_processes(processes_naming(self.plugin))
+        for pid in os.listdir("/proc"):
+            try:
+                if pid.isdigit() and os.readlink("/proc/%s/exe" % pid).startswith(self.plugin):
+                    kill_processes([int(pid)])
+            except OSError:
+                pass
+
+    def start_as_a_user_would(self):
+        """Runs the folder's start script with the port, as the user does after a cut."""
+        process = subprocess.Popen(["sh", os.path.join(self.plugin, "start-linux.sh"),
+                                    str(self.port)], cwd=self.work, env=ServiceProcess(
+                                        env=self.env).env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        self.test.addCleanup(kill_processes, [process.pid])
+        return process
+
+    def assert_nothing_of_the_update_left(self):
+        self.test.assertEqual(os.listdir(self.temporary), [])
+        for name in ("morvane-update-new", "morvane-update-old", "morvane-update-journal",
+                     self.folder):
+            self.test.assertFalse(os.path.exists(os.path.join(self.plugin, name)), name)

@@ -1,29 +1,23 @@
-"""GET /api/update end to end: the real binary against update servers that the test runs itself.
+"""GET /api/update end to end: the real binary against update servers that the test runs itself,
+for the updates that are refused or fail before the hand-over (test_update_hand_over.py has the
+rest).
 
 The service gets its own temporary folder (TMPDIR / TEMP) so the test can see that a failed update
-leaves no "morvane-plugin-update-*" directory, and its own working folder, over which a
-successful update copies the package.
+leaves no "morvane-plugin-update-*" directory, and its own working folder.
 """
 
-import http.client
-import http.server
 import io
 import os
 import shutil
-import signal
-import socket
 import subprocess
 import tempfile
-import threading
-import time
 import unittest
 import unittest.mock
 import urllib.parse
 import zipfile
 
-from e2e_support import (COPIED, COPY_FAILED, PROXY_VARIABLES, UPDATE_LOG_LINE, VERSION,
-                         UpdateServer, package, platform_names, wait_for_file)
-from service_process import ServiceProcess, free_port
+from e2e_support import PROXY_VARIABLES, VERSION, UpdateServer, package, platform_names
+from service_process import ServiceProcess
 
 NOT_NEWER = {"message": "当前插件已经是最新版本。", "ok": True, "updated": False, "version": VERSION}
 def crc_damaged_package(folder):
@@ -232,239 +226,6 @@ class KeylessBuildTest(unittest.TestCase):
             self.assertEqual(service.get("/api/health").status, 200)
         self.assertEqual(server.requests, [])
         self.assertEqual(os.listdir(root), [])
-
-
-class SuccessfulUpdateTest(unittest.TestCase):
-    """A good package, and packages that cannot be put in place: the answer, the exit, and what
-    the restart script does afterwards. The service runs from a copy of the program installed in
-    its own folder ("plugin"), started from another working folder ("work") with a relative
-    temporary folder whose name starts with "-"."""
-
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="update-e2e-ok-")
-        self.addCleanup(shutil.rmtree, self.root, True)
-        self.work = os.path.join(self.root, "work")
-        self.temporary = os.path.join(self.work, "-tmp dir")
-        self.plugin = os.path.join(self.root, "plugin")
-        os.makedirs(self.temporary)
-        self.port = free_port()
-        self.server = UpdateServer({})
-        self.addCleanup(self.server.stop)
-
-    def install(self, start_script=b"echo old > started.txt\n"):
-        """The old version in self.plugin, with the user's own files beside it; starts it with
-        the port as its argument."""
-        os.makedirs(os.path.join(self.plugin, "data"), exist_ok=True)
-        self.program = os.path.join(self.plugin, "morvane-local-plugin")
-        shutil.copy(os.environ["MORVANE_BINARY"], self.program)
-        for name, text in (("data/settings.txt", "old"), ("notes.txt", "the user's own file"),
-                           ("start-linux.sh", start_script.decode())):
-            with open(os.path.join(self.plugin, name), "w") as out:
-                out.write(text)
-        # A read-only file of an earlier package is replaced like any other.
-        os.chmod(os.path.join(self.plugin, "data", "settings.txt"), 0o444)
-        env = {name: None for name in PROXY_VARIABLES}
-        env.update({"TMPDIR": "-tmp dir", "LOCAL_PLUGIN_TRUSTED_ORIGINS": self.server.origin})
-        self.service = ServiceProcess(env=env, cwd=self.work, port=self.port, binary=self.program)
-        self.service.start()
-        self.addCleanup(self.service.stop)
-        os_name = self.service.get("/api/health").json()["os"]
-        if os_name != "linux":
-            self.skipTest("the restart script of this platform is checked on Linux only")
-        self.package_file, self.folder, self.message = platform_names(os_name)
-
-    def update(self, entries, status=200):
-        """Serves a package of (name under the package folder, bytes, mode) entries and asks the
-        service to update from it; returns the answer."""
-        self.server.routes["/app/downloads/" + self.package_file] = (200, {}, package(
-            [(self.folder + "/", b"", 0o40755)] +
-            [(self.folder + "/" + name, data, mode) for name, data, mode in entries]))
-        answer = self.service.get("/api/update?base=" +
-                                  urllib.parse.quote(self.server.origin + "/app/"))
-        self.assertEqual(answer.status, status, answer.body)
-        if status == 200:
-            self.assertEqual(answer.json(), {"message": self.message, "ok": True,
-                                             "updated": True, "version": VERSION})
-        return answer
-
-    def assertLogged(self, *outcomes):
-        with open(os.path.join(self.plugin, "update.log")) as log:
-            self.assertRegex(log.read(), "^" + "".join(UPDATE_LOG_LINE % o for o in outcomes) + "$")
-
-    def snapshot(self):
-        """Every file below the plugin folder with its bytes."""
-        files = {}
-        for folder, _, names in os.walk(self.plugin):
-            for name in names:
-                path = os.path.join(folder, name)
-                with open(path, "rb") as content:
-                    files[os.path.relpath(path, self.plugin)] = content.read()
-        return files
-
-    def assertNothingOfTheUpdateLeft(self):
-        self.assertEqual(os.listdir(self.temporary), [])
-        self.assertEqual(os.listdir(self.work), ["-tmp dir"])
-        for name in ("morvane-update-new", "morvane-update-old", self.folder):
-            self.assertFalse(os.path.exists(os.path.join(self.plugin, name)), name)
-
-    def assertOldVersionStays(self, before, reason):
-        """The update ended, the old start script ran, and the folder holds the old version byte
-        for byte, with the reason logged and nothing of the update left."""
-        self.assertEqual(self.service.process.wait(timeout=10), 0)
-        self.assertEqual(wait_for_file(os.path.join(self.work, "started.txt"), 60), "old\n")
-        os.remove(os.path.join(self.work, "started.txt"))
-        after = self.snapshot()
-        del after["update.log"]
-        self.assertEqual(after, before)
-        self.assertLogged(COPY_FAILED, "the old version stays in place: " + reason)
-        self.assertNothingOfTheUpdateLeft()
-
-    def test_a_good_package_is_installed_into_the_program_folder_and_started_on_the_same_port(self):
-        self.install()
-        # The new start script records its arguments, then brings the service up again with
-        # them, which only works when nothing of the old process holds the listening socket.
-        start_script = (b'echo $$ > restarted.pid\necho "$@" > restarted.args\n'
-                        b'exec "$(dirname "$0")/morvane-local-plugin" "$@"\n')
-        sent = time.monotonic()
-        self.update([("start-linux.sh", start_script, 0o100755),
-                     ("data/settings.txt", b"new", 0o100644),
-                     ("data/extra/added.txt", b"added", 0o100644)])
-        self.assertEqual(self.service.process.wait(timeout=10), 0)
-        self.assertLess(time.monotonic() - sent, 3, "the service must end right after answering")
-
-        self.assertEqual(wait_for_file(os.path.join(self.work, "restarted.args"), 30),
-                         "%d\n" % self.port)
-        pid_text = wait_for_file(os.path.join(self.work, "restarted.pid"), 5)
-        self.addCleanup(self.end_process, int(pid_text))
-        for name in ("restarted.args", "restarted.pid"):
-            os.remove(os.path.join(self.work, name))
-        files = self.snapshot()
-        self.assertEqual(files["data/settings.txt"], b"new")
-        self.assertEqual(files["data/extra/added.txt"], b"added")
-        self.assertEqual(files["notes.txt"], b"the user's own file")
-        self.assertEqual(files["start-linux.sh"], start_script)
-        self.assertLogged(COPIED)
-        self.assertNothingOfTheUpdateLeft()
-
-        # The restarted service answers on the old port.
-        again = ServiceProcess(port=self.port)  # not started here: only its request helper is used
-        deadline = time.monotonic() + 20
-        health = None
-        while time.monotonic() < deadline:
-            try:
-                health = again.get("/api/health", timeout=2)
-                break
-            except (OSError, http.client.HTTPException):
-                time.sleep(0.1)
-        self.assertIsNotNone(health, "the restarted service does not answer")
-        self.assertEqual(health.json()["cwd"], self.work)
-
-    def test_an_ended_process_that_is_not_yet_collected_does_not_hold_the_copy_back(self):
-        # The old service ends but this test, its parent, does not collect it: it stays in the
-        # process table as a zombie, which still answers kill -0.
-        self.install()
-        self.update([("start-linux.sh", b"echo new > started.txt\n", 0o100755)])
-        self.assertEqual(wait_for_file(os.path.join(self.work, "started.txt"), 15), "new\n")
-        with open("/proc/%d/stat" % self.service.process.pid) as stat:
-            self.assertEqual(stat.read().rsplit(")", 1)[1].split()[0], "Z")
-        self.assertLogged(COPIED)
-
-    def test_a_file_that_cannot_be_moved_puts_the_old_version_back(self):
-        # A file that is a mount point cannot be renamed ("Device or resource busy"), as a file
-        # held open is on Windows. The package's entries before it are in place by then.
-        self.install()
-        held = os.path.join(self.plugin, "z-held.txt")
-        with open(held, "w") as out:
-            out.write("held")
-        if os.geteuid() != 0 or subprocess.run(["mount", "--bind", held, held]).returncode != 0:
-            self.skipTest("needs root to make a file that cannot be moved")
-        self.addCleanup(subprocess.run, ["umount", held])
-        before = self.snapshot()
-        self.update([("a-added.txt", b"added", 0o100644),
-                     ("data/settings.txt", b"new", 0o100644),
-                     ("start-linux.sh", b"echo new > started.txt\n", 0o100755),
-                     ("z-held.txt", b"new", 0o100644)])
-        self.assertOldVersionStays(before, "mv: cannot move .*z-held.txt.*: Device or resource busy")
-
-    def test_a_full_disk_leaves_the_old_version_whole(self):
-        # The plugin folder is a small file system with room for the old version and little else.
-        if os.geteuid() != 0:
-            self.skipTest("needs root to mount a small file system")
-        os.makedirs(self.plugin)
-        size = os.path.getsize(os.environ["MORVANE_BINARY"]) + (1 << 20)
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs",
-                           self.plugin]).returncode != 0:
-            self.skipTest("cannot mount a small file system")
-        self.addCleanup(subprocess.run, ["umount", self.plugin])
-        self.install()
-        before = self.snapshot()
-        self.update([("start-linux.sh", b"echo new > started.txt\n", 0o100755),
-                     ("data/settings.txt", b"new", 0o100644),
-                     ("morvane-local-plugin", os.urandom(2 << 20), 0o100755)])
-        self.assertOldVersionStays(before, "cp: .*No space left on device")
-        # The old program still runs from there.
-        with ServiceProcess(binary=self.program, cwd=self.work) as service:
-            self.assertEqual(service.get("/api/health").status, 200)
-
-    def test_a_folder_that_cannot_be_written_is_reported_before_downloading(self):
-        if os.geteuid() != 0:
-            self.skipTest("needs root to mount a read-only file system")
-        os.makedirs(self.plugin)
-        if subprocess.run(["mount", "-t", "tmpfs", "tmpfs", self.plugin]).returncode != 0:
-            self.skipTest("cannot mount a file system")
-        self.addCleanup(subprocess.run, ["umount", self.plugin])
-        self.install()
-        subprocess.run(["mount", "-o", "remount,ro", self.plugin], check=True)
-        before = self.snapshot()
-        answer = self.update([("start-linux.sh", b"echo new > started.txt\n", 0o100755)], 500)
-        self.assertEqual(answer.json(), {"error": "插件文件夹不可写入：" + self.plugin})
-        self.assertEqual(self.server.requests, [])
-        self.assertEqual(self.service.get("/api/health").status, 200)
-        self.assertEqual(self.snapshot(), before)
-        self.assertEqual(os.listdir(self.temporary), [])
-
-    def test_a_scan_running_when_the_update_answers_gets_its_whole_answer(self):
-        self.install()
-        library = os.path.join(self.root, "library")
-        os.makedirs(library)
-        text = ("第一章 重生\n她说：离婚吧。三年后，我成了集团的继承人。" * 2000).encode()
-        for i in range(3000):
-            with open(os.path.join(library, "%04d.txt" % i), "wb") as out:
-                out.write(text)
-        scan = {}
-
-        def run_scan():
-            scan["answer"] = self.service.get("/api/scan?path=" + urllib.parse.quote(library))
-            scan["ended"] = time.monotonic()
-
-        scanning = threading.Thread(target=run_scan)
-        scanning.start()
-        time.sleep(0.3)
-        self.update([("start-linux.sh", b"echo new > started.txt\n", 0o100755)])
-        answered = time.monotonic()
-        # Meanwhile no new caller is let in.
-        time.sleep(0.3)
-        refused = False
-        try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=2).close()
-        except OSError:
-            refused = True
-        scanning.join()
-        if scan["ended"] < answered + 0.3:
-            self.skipTest("the scan ended too soon after the update answered: a larger library is needed")
-        self.assertTrue(refused, "a new connection was accepted while the service was ending")
-        self.assertEqual(scan["answer"].status, 200)
-        self.assertEqual(scan["answer"].json()["count"], 3000)
-        # The process ends once the scan is done.
-        self.assertEqual(self.service.process.wait(timeout=10), 0)
-        self.assertEqual(wait_for_file(os.path.join(self.work, "started.txt"), 30), "new\n")
-
-    @staticmethod
-    def end_process(pid):
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
 
 
 if __name__ == "__main__":

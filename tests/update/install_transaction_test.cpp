@@ -107,6 +107,7 @@ TEST_F(InstallTransactionTest, AJournalReadsBackAsItWasWritten) {
   const InstallJournal journal{InstallState::rollingBack,
                                "2026.06.15",
                                "/tmp/morvane-plugin-update-x/100%\n",
+                               "morvane-local-plugin.exe",
                                {{InstallEntry::Kind::replaceFile, "a b/名字%25\t!.txt"},
                                 {InstallEntry::Kind::addFolder, "new"},
                                 {InstallEntry::Kind::addFile, "new/\r\x7f"}}};
@@ -129,7 +130,7 @@ TEST_F(InstallTransactionTest, AJournalReadsBackAsItWasWritten) {
 }
 
 TEST_F(InstallTransactionTest, AnInstallPutsThePackageInPlaceAndCompletes) {
-  ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_));
+  ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh"));
   EXPECT_EQ(tree(program_), fresh_);
   auto journal = readJournal(program_);
   ASSERT_TRUE(journal && journal->has_value());
@@ -145,7 +146,7 @@ TEST_F(InstallTransactionTest, AnInstallPutsThePackageInPlaceAndCompletes) {
 }
 
 TEST_F(InstallTransactionTest, ARollBackPutsTheOldVersionBackWhole) {
-  ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_));
+  ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh"));
   auto journal = readJournal(program_);
   ASSERT_TRUE(journal && journal->has_value());
   ASSERT_TRUE(rollBackInstall(program_, **journal));
@@ -163,22 +164,32 @@ TEST_F(InstallTransactionTest, ACutAtAnyStepOfAnInstallIsRecoveredToAWholeVersio
     fs::create_directories(updateFolder_);
     bool cut = false;
     try {
-      ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_, cutAt(at)));
+      ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh", cutAt(at)));
     } catch (const Cut&) {
       cut = true;
     }
     auto journal = readJournal(program_);
     ASSERT_TRUE(journal);
-    const bool pastTheSwap =
-        journal->has_value() && (*journal)->State == InstallState::swapped;
+    // Once the new program stands in the folder, the program that starts next is the new one,
+    // and the folder is finished as the new version.
     const bool inTheSwap =
         journal->has_value() && (*journal)->State == InstallState::swapping;
+    const bool programInPlace =
+        inTheSwap && !exists(program_ + "/" + stagingFolderName + "/morvane-local-plugin");
+    const bool pastTheSwap =
+        programInPlace || (journal->has_value() && (*journal)->State == InstallState::swapped);
     auto recovered = recoverInstall(program_);
     ASSERT_TRUE(recovered) << recovered.error();
     expectWholeAndClean(pastTheSwap ? fresh_ : old_);
     EXPECT_EQ(*recovered, pastTheSwap ? Recovery::completed
                           : inTheSwap ? Recovery::undone
                                       : Recovery::nothingToDo);
+    if (programInPlace) {
+      // The program went next to last, before its start script: every other file was in place.
+      ASSERT_GE((*journal)->Entries.size(), 2u);
+      EXPECT_EQ((*journal)->Entries.rbegin()[1].Path, "morvane-local-plugin");
+      EXPECT_EQ((*journal)->Entries.back().Path, "start-linux.sh");
+    }
     swapped = swapped || pastTheSwap;
     if (!cut) break;
     // Back to the old version for the next cut.
@@ -216,7 +227,7 @@ TEST_F(InstallTransactionTest, ACutRecoveryOrRollBackIsRecoveredTheSameWay) {
         }
       }
       try {
-        static_cast<void>(installPackage(package_, program_, "2026.06.15", updateFolder_,
+        static_cast<void>(installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh",
                                          rollBack ? StepHook() : cutAt(9)));
       } catch (const Cut&) {
       }
@@ -243,7 +254,7 @@ TEST_F(InstallTransactionTest, AFailedSwapIsUndoneBeforeItsErrorIsReturned) {
   // The staged copy of a file vanishes just before it would be renamed into place.
   const std::string staged = program_ + "/" + stagingFolderName + "/start-linux.sh";
   int step = 0;
-  core::Status installed = installPackage(package_, program_, "2026.06.15", updateFolder_, [&] {
+  core::Status installed = installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh", [&] {
     if (++step == 9) fs::remove(staged);
   });
   ASSERT_FALSE(installed);
@@ -256,7 +267,7 @@ TEST_F(InstallTransactionTest, AFailedSwapIsUndoneBeforeItsErrorIsReturned) {
 
 TEST_F(InstallTransactionTest, APackageFileWhereTheFolderHasAFolderIsRefusedBeforeAnyChange) {
   write(package_, {{"notes.txt/inside.txt", "x"}});
-  core::Status installed = installPackage(package_, program_, "2026.06.15", updateFolder_);
+  core::Status installed = installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh");
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error(), "更新包中的 notes.txt 与插件文件夹中的同名项类型不同");
   EXPECT_EQ(tree(program_), old_);
