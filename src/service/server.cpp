@@ -22,6 +22,7 @@
 #include "service/caller_gone_check.h"
 #include "service/deadline_stream.h"
 #include "service/discard_body.h"
+#include "service/port_number.h"
 
 namespace service {
 
@@ -271,35 +272,20 @@ void connectionThread(tcp::socket socket, const RequestHandler& answer,
   }
 }
 
-// A port is the decimal text of 0 to 65535, leading zeros allowed; nothing else is accepted (no
-// spaces, no signs, no names).
-bool parsePort(std::string_view text, unsigned short& port) {
-  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
-  if (text.empty() || text.size() > 5) return false;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return false;
-  port = static_cast<unsigned short>(value);
-  return true;
-}
-
 }  // namespace
 
 std::string serve(const std::string& host, const std::string& port, const RequestHandler& answer,
                   const ListeningHandler& listening, const ConnectionLimits& limits) {
   const std::string address = host + ":" + port;
-  unsigned short portNumber = 0;
-  if (!parsePort(port, portNumber)) return "listen tcp " + address + ": invalid port";
+  const std::optional<std::uint16_t> portNumber = parsePortNumber(port);
+  if (!portNumber) return "listen tcp " + address + ": invalid port";
   beast::error_code error;
   auto ip = asio::ip::make_address(host, error);
   if (error) return "listen tcp " + address + ": " + error.message();
 
   asio::io_context context;
   tcp::acceptor acceptor{context};
-  tcp::endpoint endpoint{ip, portNumber};
+  tcp::endpoint endpoint{ip, *portNumber};
   acceptor.open(endpoint.protocol(), error);
   if (!error && platform::listenerReusesAddress) {
     acceptor.set_option(tcp::acceptor::reuse_address(true), error);
