@@ -185,9 +185,8 @@ bool callerHasGone(tcp::socket& socket, beast::flat_buffer& buffer) {
   return false;
 }
 
-void serveConnection(tcp::socket socket, const RequestHandler& answer,
-                     const ConnectionLimits& limits, DrainState& drain,
-                     std::string& currentRequest) {
+void serveConnection(tcp::socket socket, const Handler& answer, const ConnectionLimits& limits,
+                     DrainState& drain, std::string& currentRequest) {
   const auto accepted = DeadlineStream::Clock::now();
   const auto handle = static_cast<platform::SocketHandle>(socket.native_handle());
   beast::error_code error;
@@ -260,8 +259,8 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer,
 // no endpoint expects, such as memory running out) is caught at this entry and ends only this
 // connection, with one line on standard error naming the request; the service goes on. A thread
 // that a request starts catches at its own entry (the scan's readers, sample_read_ahead.h).
-void connectionThread(tcp::socket socket, const RequestHandler& answer,
-                      const ConnectionLimits& limits, std::shared_ptr<DrainState> drain) {
+void connectionThread(tcp::socket socket, const Handler& answer, const ConnectionLimits& limits,
+                      std::shared_ptr<DrainState> drain) {
   std::string currentRequest;  // "<peer> <path>" of the request being served
   try {
     serveConnection(std::move(socket), answer, limits, *drain, currentRequest);
@@ -274,7 +273,7 @@ void connectionThread(tcp::socket socket, const RequestHandler& answer,
 
 }  // namespace
 
-std::string serve(const std::string& host, const std::string& port, const RequestHandler& answer,
+std::string serve(const std::string& host, const std::string& port, const Handler& answer,
                   const ListeningHandler& listening, const ConnectionLimits& limits) {
   const std::string address = host + ":" + port;
   const std::optional<std::uint16_t> portNumber = parsePortNumber(port);
