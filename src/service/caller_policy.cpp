@@ -58,7 +58,7 @@ std::optional<Response> CallerPolicy::refuseHost(const Request& request) const {
   } else if (!request.hasHeader("Host") || isLocalHost(request.header("Host"), port_)) {
     return std::nullopt;
   }
-  return forbidden("本地插件只接受发往本机地址的请求。");
+  return forbidden(std::string(otherHostRefusal));
 }
 
 bool isLocalHost(std::string_view host, std::uint16_t port) {

@@ -27,7 +27,7 @@ Outcome answerRequest(const Request& request, const Router& router, const Caller
   if (std::optional<Response> refusal = policy.refuseHost(request)) return std::move(*refusal);
 
   const std::optional<std::string> allowOrigin = allowOriginValue(policy.origins(), request);
-  if (!allowOrigin) return forbidden("本地插件不接受来自这个网页的请求。");
+  if (!allowOrigin) return forbidden(std::string(otherOriginRefusal));
   auto withHeaders = [&](Response answer) {
     return withCORS(std::move(answer), *allowOrigin, policy.origins());
   };
@@ -41,7 +41,7 @@ Outcome answerRequest(const Request& request, const Router& router, const Caller
 
   if (request.Method == "OPTIONS") return withHeaders(preflightAnswer());
   if (route.Access == RouteAccess::scriptRequestsOnly && !isScriptRequest(request)) {
-    return withHeaders(forbidden("本地插件只接受网页脚本发起的更新请求。"));
+    return withHeaders(forbidden(std::string(notScriptRefusal)));
   }
 
   Outcome outcome = route.Handle(request);
