@@ -32,7 +32,7 @@ ScanHandler::ScanHandler()
       readerPool_(library::readersKeptForTwoScans),
       queue_(std::max(2u, std::thread::hardware_concurrency())) {}
 
-Outcome ScanHandler::operator()(const Request& request) {
+Outcome ScanHandler::answer(const Request& request) {
   const std::string query = firstQueryValue(request.Query, "path");
   const std::string path(text::trimUnicodeWhiteSpace(query));
   if (path.empty()) {

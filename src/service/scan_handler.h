@@ -23,7 +23,9 @@ class ScanHandler {
   // cannot be expanded (the failure's text) or is not an existing folder ("本地文件夹不存在：" +
   // the expanded path). Only reads the disk. Waits for its turn in the queue; when the caller
   // goes away first, or during the scan, nothing is answered (Outcome::callerGone).
-  Outcome operator()(const Request& request);
+  Outcome answer(const Request& request);
+  // The same, so that the router can hold the handler (by std::ref) as a Handler.
+  Outcome operator()(const Request& request) { return answer(request); }
 
  private:
   const analysis::KeywordMatcher tableMatcher_;
