@@ -59,7 +59,7 @@ std::optional<std::vector<std::string>> txtFilesToScan(const std::string& folder
       },
       stopRequested);
   if (!walked) return std::nullopt;
-  // Byte order (std::string compares as unsigned char), so the choice of the 5000 does not
+  // Byte order (std::string compares as unsigned char), so the choice of the scanRowLimit does not
   // depend on the order in which the walk met the entries.
   std::sort(paths.begin(), paths.end());
   if (paths.size() > scanRowLimit) paths.resize(scanRowLimit);
