@@ -5,8 +5,8 @@
 #   (__FILE__ in assertions, debug information); so are the cached libraries' prefixes, whose
 #   headers the project includes. GCC tries the last map given first, so the build folder, often
 #   inside the source folder, comes after it.
-# - The Windows linker writes no time stamp into the program's header (nor does its checksum then
-#   vary).
+# - The Windows linker writes no time into the program's header, so that neither it nor the
+#   header's checksum varies; scripts/package.sh's strip then writes the commit's time there.
 # The time that the package's zip entries carry comes from the commit (SOURCE_DATE_EPOCH, in
 # scripts/package.sh). Off for development builds, whose debug information should name the real
 # source files.

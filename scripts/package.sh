@@ -93,6 +93,8 @@ assemble() {
   mkdir -p "$dist/$folder"
   chmod 0755 "$dist/$folder"   # whatever the umask
   cp "$built" "$dist/$folder/$program"
+  # The Windows linker leaves the header's time empty (cmake/reproducible.cmake); strip then
+  # writes SOURCE_DATE_EPOCH there, the commit's time, rather than the current one.
   "$strip_tool" "$dist/$folder/$program"
   chmod 0755 "$dist/$folder/$program"
   if [[ $program == *.exe ]] && [ -n "$windows_cert" ]; then
