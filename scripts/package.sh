@@ -10,7 +10,8 @@
 # <base>/downloads/. Usage:
 #
 #   scripts/package.sh [windows|linux]... [--windows-cert FILE --windows-key KEY
-#                      [--windows-pkcs11-module FILE] [--windows-timestamp URL]] [-- cmake arguments]
+#                      [--windows-pkcs11-module FILE] [--windows-password-file FILE]
+#                      [--windows-timestamp URL]] [-- cmake arguments]
 #
 # for example -- -DMORVANE_DEFAULT_UPDATE_BASE=https://updates.example.com (the release settings
 # are in cmake/release-settings.cmake; scripts/release.sh sets them all). Without a platform, both.
@@ -22,7 +23,9 @@
 # With --windows-cert, the Windows program is signed with Authenticode (osslsigncode) after it is
 # stripped and before it is zipped: FILE is the PEM certificate with its chain, KEY its PEM key,
 # or, with --windows-pkcs11-module (the token's PKCS#11 library), the key's PKCS#11 URI;
-# --windows-timestamp names an RFC 3161 time-stamp server. See docs/release.md.
+# --windows-password-file holds the key's password or the token's PIN (otherwise osslsigncode
+# asks for it on the terminal when it needs one); --windows-timestamp names an RFC 3161
+# time-stamp server. See docs/release.md.
 #
 # The packages are reproducible: the same commit packaged with the same arguments gives the same
 # zips byte for byte, wherever the checkout lies and whenever it runs, as long as the Windows
@@ -35,26 +38,28 @@ dist=${DIST_DIR:-$root/build-packages}
 
 usage() {
   echo "usage: $0 [windows|linux]... [--windows-cert FILE --windows-key KEY" \
-       "[--windows-pkcs11-module FILE] [--windows-timestamp URL]] [-- cmake arguments]" >&2
+       "[--windows-pkcs11-module FILE] [--windows-password-file FILE] [--windows-timestamp URL]]" \
+       "[-- cmake arguments]" >&2
   exit 2
 }
 fail() { echo "package.sh: $*" >&2; exit 1; }
 
 platforms=()
-windows_cert= windows_key= windows_pkcs11_module= windows_timestamp=
+windows_cert= windows_key= windows_pkcs11_module= windows_password_file= windows_timestamp=
 while [ $# -gt 0 ]; do
   case $1 in
     windows|linux) platforms+=("$1"); shift ;;
     --windows-cert) [ $# -ge 2 ] || usage; windows_cert=$2; shift 2 ;;
     --windows-key) [ $# -ge 2 ] || usage; windows_key=$2; shift 2 ;;
     --windows-pkcs11-module) [ $# -ge 2 ] || usage; windows_pkcs11_module=$2; shift 2 ;;
+    --windows-password-file) [ $# -ge 2 ] || usage; windows_password_file=$2; shift 2 ;;
     --windows-timestamp) [ $# -ge 2 ] || usage; windows_timestamp=$2; shift 2 ;;
     --) shift; break ;;
     *) usage ;;
   esac
 done
 [ ${#platforms[@]} -gt 0 ] || platforms=(windows linux)
-if [ -n "$windows_cert$windows_key$windows_pkcs11_module$windows_timestamp" ]; then
+if [ -n "$windows_cert$windows_key$windows_pkcs11_module$windows_password_file$windows_timestamp" ]; then
   [ -n "$windows_cert" ] && [ -n "$windows_key" ] \
     || fail "signing the Windows program needs both --windows-cert and --windows-key"
   [ -f "$windows_cert" ] || fail "--windows-cert $windows_cert: no such file"
@@ -65,6 +70,8 @@ if [ -n "$windows_cert$windows_key$windows_pkcs11_module$windows_timestamp" ]; t
   else
     [ -f "$windows_key" ] || fail "--windows-key $windows_key: no such file"
   fi
+  [ -z "$windows_password_file" ] || [ -f "$windows_password_file" ] \
+    || fail "--windows-password-file $windows_password_file: no such file"
   command -v osslsigncode >/dev/null || fail "osslsigncode is missing (Debian package osslsigncode)"
 fi
 
@@ -78,10 +85,19 @@ authenticode_sign() {
   local program=$1
   local options=(-h sha256 -n "Morvane Local Plugin" -certs "$windows_cert" -key "$windows_key")
   [ -z "$windows_pkcs11_module" ] || options+=(-pkcs11module "$windows_pkcs11_module")
+  if [ -n "$windows_password_file" ]; then
+    options+=(-readpass "$windows_password_file")
+  elif [ -n "$windows_pkcs11_module" ]; then
+    options+=(-askpass)   # a token always wants its PIN; a PEM key's password OpenSSL asks for
+  fi
   [ -z "$windows_timestamp" ] || options+=(-ts "$windows_timestamp")
   rm -f "$program.signed"
-  osslsigncode sign "${options[@]}" -in "$program" -out "$program.signed" >&2 \
-    || fail "osslsigncode could not sign $program"
+  if ! osslsigncode sign "${options[@]}" -in "$program" -out "$program.signed" > "$program.log" 2>&1; then
+    cat "$program.log" >&2
+    rm -f "$program.log" "$program.signed"
+    fail "osslsigncode could not sign $program"
+  fi
+  rm -f "$program.log"
   mv "$program.signed" "$program"
   chmod 0755 "$program"
 }
