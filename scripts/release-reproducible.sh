@@ -39,11 +39,22 @@ first=${clones[0]}-site second=${clones[1]}-site
 if ! diff -r "$first" "$second" >/dev/null; then
   echo "release-reproducible: two releases of commit $commit differ:" >&2
   diff -r "$first" "$second" >&2 || true
-  for zip in downloads/morvane-local-plugin-windows.zip downloads/morvane-local-plugin-linux.zip; do
-    cmp -s "$first/$zip" "$second/$zip" && continue
-    echo "$zip:" >&2
-    diff <(zipinfo -v "$first/$zip") <(zipinfo -v "$second/$zip") | head -40 >&2 || true
-  done
+  # What differs inside the zips: entries, their data, dates and modes.
+  /usr/bin/python3 - "$first" "$second" <<'PYTHON' >&2
+import sys, zipfile
+for name in ("downloads/morvane-local-plugin-windows.zip", "downloads/morvane-local-plugin-linux.zip"):
+    first, second = (zipfile.ZipFile("%s/%s" % (site, name)) for site in sys.argv[1:3])
+    if [i.filename for i in first.infolist()] != [i.filename for i in second.infolist()]:
+        print("%s: other entries, or in another order" % name)
+        continue
+    for a, b in zip(first.infolist(), second.infolist()):
+        for what, left, right in (("data", first.read(a), second.read(b)),
+                                  ("date", a.date_time, b.date_time),
+                                  ("mode", oct(a.external_attr >> 16), oct(b.external_attr >> 16))):
+            if left != right:
+                shown = (left, right) if what != "data" else ("%d bytes" % len(left), "%d bytes" % len(right))
+                print("%s: %s: the %s differs: %s / %s" % (name, a.filename, what, *shown))
+PYTHON
   exit 1
 fi
 say "two releases of commit $commit are the same byte for byte:"
