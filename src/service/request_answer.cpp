@@ -16,7 +16,7 @@ bool isServedMethod(const std::string& method) {
 }
 
 Response methodNotAllowed() {
-  Response answer = writeJSON(405, errorObject("Method Not Allowed"));
+  Response answer = writeJSON(405, errorObject("本地插件只接受 GET、HEAD 和 OPTIONS 请求。"));
   answer.setHeader("Allow", "GET, HEAD, OPTIONS");
   return answer;
 }
@@ -39,7 +39,7 @@ Outcome answerRequest(const Request& request, const Router& router, const Caller
   if (Response* own = std::get_if<Response>(&found)) return withHeaders(std::move(*own));
   const Route& route = *std::get<const Route*>(found);
 
-  if (request.Method == "OPTIONS") return withHeaders(preflightAnswer());
+  if (request.Method == "OPTIONS") return withHeaders(preflightAnswer(request));
   if (route.Access == RouteAccess::scriptRequestsOnly && !isScriptRequest(request)) {
     return withHeaders(forbidden(std::string(notScriptRefusal)));
   }
