@@ -178,7 +178,9 @@ TEST_F(RequestAnswerTest, OnlyAnAllowedPagesPreflightIsLetThroughToTheLocalNetwo
     EXPECT_EQ(outcome.answer()->Status, c.Status);
     const std::string* allows = outcome.answer()->header("Access-Control-Allow-Private-Network");
     EXPECT_EQ(allows != nullptr, c.AllowsPrivateNetwork);
-    if (allows) EXPECT_EQ(*allows, "true");
+    if (allows) {
+      EXPECT_EQ(*allows, "true");
+    }
   }
 }
 
