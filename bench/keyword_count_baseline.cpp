@@ -1,7 +1,8 @@
 // The keyword matcher against counting each keyword by itself, over the same normalised texts.
 //
 // For each file the scan reads (library::txtFilesToScan), the normalised text is made as the scan
-// makes it (readTextSample, normalizeText), untimed. Then, timed apart:
+// makes it, read and decoded by the tests' plain reading (referenceReadTextSample), then
+// normalizeText, untimed. Then, timed apart:
 // - separately: what genre and events need, counted the obvious way, with repeated
 //   std::string_view::find advancing past each match: the 72 scenario keywords in the first 8000
 //   code points, the 88 genre keywords in the first 20000, and the 118 event keywords in the whole
@@ -26,7 +27,7 @@
 #include "analysis/keyword_tables.h"
 #include "library/folder_scan.h"
 #include "library/text_normalizer.h"
-#include "library/text_sample.h"
+#include "reference/reference_text_sample.h"
 #include "text/utf8.h"
 
 namespace {
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   separateCounts separately;
   analysis::KeywordScan scan;
   for (size_t i = 0; i < paths.size(); i += every) {
-    const core::Expected<std::string> sample = library::readTextSample(paths[i]);
+    const core::Expected<std::string> sample = library::referenceReadTextSample(paths[i]);
     if (!sample) continue;
     const std::string text = library::normalizeText(*sample);
     ++files;

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "library/folder_scan.h"
-#include "library/text_sample.h"
+#include "library/sample_plan.h"
 #include "platform/files.h"
 #include "platform/process.h"
 

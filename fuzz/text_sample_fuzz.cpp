@@ -6,10 +6,12 @@
 // file is its own text (less a leading byte-order mark); a sampled text holds both sample markers;
 // the normalised text is valid UTF-8 with no ASCII whitespace but single spaces, at most 80000 code
 // points; a title is valid UTF-8 when its name is, not empty when its name is not, and not longer
-// than the name or 40 code points. The fast paths (readTextSample, decodeSampleText, SampleReader,
-// normalizeText) give exactly what their straightforward references give.
+// than the name or 40 code points. The fast paths (SampleReader, normalizeText) give exactly what
+// the plain reading (referenceReadTextSample, referenceDecodeSample) and referenceNormalizeText
+// give.
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +23,6 @@
 #include "library/sample_plan.h"
 #include "library/sample_reader.h"
 #include "library/text_normalizer.h"
-#include "library/text_sample.h"
 #include "library/title.h"
 #include "reference/reference_normalize_text.h"
 #include "reference/reference_text_sample.h"
@@ -46,20 +47,14 @@ void checkNormalized(std::string_view text) {
   FUZZ_CHECK(normalized == library::referenceNormalizeText(text));
 }
 
-// The bytes as the head, middle and tail pieces of a sampled file, cut at thirds.
-library::StorySample sampledForm(std::string_view bytes) {
+// The bytes as the head, middle and tail pieces of a sampled file, cut at thirds, as the scan's
+// reader shows them: the mark dropped from the head.
+std::array<std::string_view, 3> sampledPieces(std::string_view bytes) {
   const size_t first = bytes.size() / 3;
   const size_t second = 2 * bytes.size() / 3;
-  library::StorySample sample;
-  sample.Sampled = true;
-  sample.HeadSize = first;
-  sample.MiddleSize = second - first;
-  sample.Bytes.append(bytes.substr(0, first));
-  sample.Bytes.append(library::middleMarker);
-  sample.Bytes.append(bytes.substr(first, second - first));
-  sample.Bytes.append(library::tailMarker);
-  sample.Bytes.append(bytes.substr(second));
-  return sample;
+  std::string_view head = bytes.substr(0, first);
+  head.remove_prefix(library::byteOrderMarkLength(head));
+  return {head, bytes.substr(first, second - first), bytes.substr(second)};
 }
 
 }  // namespace
@@ -78,10 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 
   // The whole file.
-  const auto text = library::readTextSample(file);
+  const auto text = library::referenceReadTextSample(file);
   FUZZ_CHECK(text.ok());
-  FUZZ_CHECK(*text == *library::referenceReadTextSample(file));
   FUZZ_CHECK(fuzzing::isStrictUtf8(*text));
+  static library::SampleReader reader;
+  FUZZ_CHECK(reader.read(file).ok());
+  FUZZ_CHECK(reader.normalizedText() == library::referenceNormalizeText(*text));
+  FUZZ_CHECK(reader.titleText() == text::firstRunes(*text, library::titleSampleCodePoints));
   std::string_view body = bytes;
   if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
   if (fuzzing::isStrictUtf8(body)) FUZZ_CHECK(*text == body);
@@ -89,19 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkNormalized(bytes);
 
   // The same bytes as a sampled file.
-  const library::StorySample sample = sampledForm(bytes);
+  const std::array<std::string_view, 3> pieces = sampledPieces(bytes);
   const bool ascii = std::all_of(bytes.begin(), bytes.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  const std::string sampled = library::referenceDecodeSample(sample);
+  const std::string sampled = library::referenceDecodeSample(pieces);
   FUZZ_CHECK(fuzzing::isStrictUtf8(sampled));
-  // The same pieces as the scan's reader shows them: the mark dropped from the head.
-  const std::string_view all = bytes;
-  std::string_view head = all.substr(0, sample.HeadSize);
-  head.remove_prefix(library::byteOrderMarkLength(head));
-  const std::string_view pieces[3] = {head, all.substr(sample.HeadSize, sample.MiddleSize),
-                                      all.substr(sample.HeadSize + sample.MiddleSize)};
-  FUZZ_CHECK(library::decodeSampleText(pieces) == sampled);
-  static library::SampleReader reader;
   reader.decode(pieces);
   FUZZ_CHECK(reader.normalizedText() == library::referenceNormalizeText(sampled));
   FUZZ_CHECK(reader.normalizedUnits().units().size() ==
@@ -111,7 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(middle != std::string::npos);
   FUZZ_CHECK(sampled.find(library::tailMarker, middle + library::middleMarker.size()) !=
              std::string::npos);
-  if (ascii) FUZZ_CHECK(sampled == sample.Bytes);
+  if (ascii) {
+    FUZZ_CHECK(sampled == std::string(pieces[0]) + std::string(library::middleMarker) +
+                              std::string(pieces[1]) + std::string(library::tailMarker) +
+                              std::string(pieces[2]));
+  }
 
   // The title, for a file named after the input's first line.
   std::string name = bytes.substr(0, std::min(bytes.find('\n'), size_t{60}));

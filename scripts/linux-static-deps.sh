@@ -69,7 +69,12 @@ curl_src=$(echo "$work"/src/curl-*/)
 
 # ---------------------------------------------------------------------------------------------
 # Static builds, installed into the prefix. Position-independent, so that the program stays PIE.
+# The source paths that assertions and error messages record are written relative to the work
+# folder, so that the libraries, and the program linked with them, do not depend on where the
+# cache lives: a release rebuilt elsewhere is then the same byte for byte.
+path_map=-ffile-prefix-map=$work/=
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+        -DCMAKE_C_FLAGS="$path_map" -DCMAKE_CXX_FLAGS="$path_map"
         -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON
         -DZLIB_USE_STATIC_LIBS=ON -DOPENSSL_USE_STATIC_LIBS=ON -Wno-dev)
 build() {

@@ -76,8 +76,13 @@ sodium_src=$(echo "$work"/src/libsodium-*/)
 
 # ---------------------------------------------------------------------------------------------
 # Static cross builds, installed into the prefix.
+# The source paths that assertions and error messages record are written relative to the work
+# folder, so that the libraries, and the program linked with them, do not depend on where the
+# cache lives: a release rebuilt elsewhere is then the same byte for byte.
+path_map=-ffile-prefix-map=$work/=
 common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWINDEPS="$prefix" -DCMAKE_BUILD_TYPE=Release
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -Wno-dev)
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="$path_map"
+        -DCMAKE_CXX_FLAGS="$path_map" -Wno-dev)
 build() {
   local name=$1 src=$2
   shift 2
@@ -111,7 +116,7 @@ build curl "$curl_src" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_SCHAN
 say "building libsodium"
 if ! (cd "$sodium_src" && autoreconf -fi && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" \
         --disable-shared --enable-static --disable-dependency-tracking \
-        CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-gcc-ar-posix \
+        CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-gcc-ar-posix CPPFLAGS="$path_map" \
         RANLIB=x86_64-w64-mingw32-gcc-ranlib-posix \
       && make -j "$jobs" && make install) >"$work/libsodium.log" 2>&1; then
   tail -40 "$work/libsodium.log" >&2

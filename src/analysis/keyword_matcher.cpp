@@ -5,10 +5,11 @@
 // DFA, so the scan reads each byte once with one table look-up (a state is stored as the offset of
 // its row, so a step is an addition and a load).
 //
-// Speed: one pass of such a DFA is a chain of dependent loads, one per byte, and waits on each. So
-// a text of 4096 bytes or more is cut into eight stretches read by eight passes in step, whose
-// loads overlap. Each pass starts at its stretch in the root state and reads on, into the next
-// stretch, as many bytes as the longest keyword has less one. A match that ends at or after that
+// Speed: one pass of such a DFA is a chain of dependent loads, one per symbol read, and waits on
+// each. So a text of shortestSymbolsForPasses (4096) symbols or more, counted in the alphabet the
+// automaton reads (below), is cut into eight stretches read by eight passes in step, whose loads
+// overlap. Each pass starts at its stretch in the root state and reads on, into the next stretch,
+// as many symbols as the longest keyword has less one. A match that ends at or after that
 // point of a stretch began within it, where its pass has the right state (the automaton's state
 // after any text holds every keyword that ends there, once the text read covers the keyword); a
 // match that ends before it may have begun in the stretch before, and that stretch's pass, which
@@ -18,12 +19,15 @@
 // Two alphabets: the automaton reads either the text's bytes or, when the text is valid UTF-8 and
 // every keyword is valid UTF-8 below U+10000, its code points as 16-bit units
 // (text::kernels::toCodeUnits): a third of the steps for a Chinese text, whose characters take
-// three bytes, for the price of converting it, many bytes a step. Both read classes of symbols:
-// class 0 for a symbol of no keyword, one class per byte or per code point of the keywords. On
-// valid UTF-8 the two count the same occurrences, since a keyword that is valid UTF-8 can only
-// match whole code points; the code points' offsets and lengths are turned into bytes at the end
-// (a prefix is counted in code points anyway, and each keyword's first offset becomes bytes by
-// summing the UTF-8 lengths of the code units before it, text::CodeUnitText::bytesOf).
+// three bytes, for the price of converting it, many bytes a step. So a text given as bytes is
+// converted only from shortestBytesToConvert bytes on (also 4096, but bytes, not symbols), while a
+// text that comes converted (text::CodeUnitText, the scan's normalised text) is read by its code
+// points at any length. Both read classes of symbols: class 0 for a symbol of no keyword, one
+// class per byte or per code point of the keywords. On valid UTF-8 the two count the same
+// occurrences, since a keyword that is valid UTF-8 can only match whole code points; the code
+// points' offsets and lengths are turned into bytes at the end (a prefix is counted in code points
+// anyway, and each keyword's first offset becomes bytes by summing the UTF-8 lengths of the code
+// units before it, text::CodeUnitText::bytesOf).
 //
 // The tail: a scan that needs past the last prefix only the tail keywords reads the text in two
 // parts, each cut into stretches as above. The prefixes by the automaton of all keywords; the rest,
@@ -64,10 +68,10 @@ struct BuildingAutomaton {
 };
 
 // The trie of the wanted patterns, each a sequence of classes below `classCount`: each state ends
-// the patterns whose path it is. Throws std::length_error when the states would not fit the
-// 16-bit numbers of the tables.
-BuildingAutomaton buildTrie(const std::vector<std::vector<uint16_t>>& patterns,
-                            const std::vector<bool>& wanted, size_t classCount) {
+// the patterns whose path it is. Nothing when the states would not fit the 16-bit numbers of the
+// tables.
+std::optional<BuildingAutomaton> buildTrie(const std::vector<std::vector<uint16_t>>& patterns,
+                                           const std::vector<bool>& wanted, size_t classCount) {
   BuildingAutomaton trie;
   trie.Go.assign(1, std::vector<int32_t>(classCount, -1));
   trie.Ends.resize(1);
@@ -84,9 +88,7 @@ BuildingAutomaton buildTrie(const std::vector<std::vector<uint16_t>>& patterns,
     }
     trie.Ends[state].push_back(pattern);
   }
-  if (trie.Go.size() > UINT16_MAX) {
-    throw std::length_error("keyword matcher: too many keyword bytes");
-  }
+  if (trie.Go.size() > UINT16_MAX) return std::nullopt;
   return trie;
 }
 
@@ -195,7 +197,7 @@ std::optional<std::u16string> codeUnitsOf(std::string_view keyword) {
 
 }  // namespace
 
-KeywordMatcher::Automaton KeywordMatcher::buildAutomaton(
+std::optional<KeywordMatcher::Automaton> KeywordMatcher::buildAutomaton(
     const std::vector<std::vector<uint16_t>>& patterns, const std::vector<bool>& wanted,
     size_t classCount) {
   Automaton automaton;
@@ -204,12 +206,12 @@ KeywordMatcher::Automaton KeywordMatcher::buildAutomaton(
     automaton.PatternLength.push_back(patterns[pattern].size());
     if (wanted[pattern]) automaton.Longest = std::max(automaton.Longest, patterns[pattern].size());
   }
-  BuildingAutomaton building = buildTrie(patterns, wanted, classCount);
-  const std::vector<int32_t> order = completeThroughFailureLinks(building);
+  std::optional<BuildingAutomaton> trie = buildTrie(patterns, wanted, classCount);
+  if (!trie) return std::nullopt;
+  BuildingAutomaton& building = *trie;
   // Rows are kept in 24 bits beside the match end (KeywordScan::ends_).
-  if (building.Go.size() * classCount >= (size_t{1} << 24)) {
-    throw std::length_error("keyword matcher: too many states");
-  }
+  if (building.Go.size() * classCount >= (size_t{1} << 24)) return std::nullopt;
+  const std::vector<int32_t> order = completeThroughFailureLinks(building);
   // ceil(2^32 / classCount): for n a multiple of classCount below 2^24, n * RowDivider >> 32 is
   // n / classCount exactly (the error, n * (RowDivider * classCount - 2^32) / classCount / 2^32,
   // is below n / 2^32).
@@ -296,9 +298,13 @@ KeywordMatcher::KeywordMatcher(std::span<const std::string_view> keywords,
 void KeywordMatcher::buildByteAutomata(std::span<const std::string_view> patterns,
                                        const std::vector<bool>& inTail) {
   const ClassedPatterns classed = inByteClasses(patterns, byteClass_);
-  bytes_ =
+  std::optional<Automaton> all =
       buildAutomaton(classed.Symbols, std::vector<bool>(patternCount_, true), classed.ClassCount);
-  if (!allKeywordsInTail_) tailBytes_ = buildAutomaton(classed.Symbols, inTail, classed.ClassCount);
+  if (!all) throw std::length_error("keyword matcher: too many keyword bytes");
+  bytes_ = std::move(*all);
+  // The tail keywords are some of all, so their automaton fits whenever that of all does.
+  if (!allKeywordsInTail_)
+    tailBytes_ = *buildAutomaton(classed.Symbols, inTail, classed.ClassCount);
 }
 
 void KeywordMatcher::buildCodeUnitAutomata(std::span<const std::string_view> patterns,
@@ -306,14 +312,12 @@ void KeywordMatcher::buildCodeUnitAutomata(std::span<const std::string_view> pat
   std::vector<uint16_t> unitClass(size_t{1} << 16, 0);
   const std::optional<ClassedPatterns> classed = inCodePointClasses(patterns, unitClass);
   if (!classed) return;
-  try {
-    codeUnits_ = buildAutomaton(classed->Symbols, std::vector<bool>(patternCount_, true),
-                                classed->ClassCount);
-  } catch (const std::length_error&) {
-    return;  // too many states for the tables: the bytes alone
-  }
+  std::optional<Automaton> all =
+      buildAutomaton(classed->Symbols, std::vector<bool>(patternCount_, true), classed->ClassCount);
+  if (!all) return;  // too many states for the tables: the bytes alone
+  codeUnits_ = std::move(*all);
   if (!allKeywordsInTail_) {
-    tailCodeUnits_ = buildAutomaton(classed->Symbols, inTail, classed->ClassCount);
+    tailCodeUnits_ = *buildAutomaton(classed->Symbols, inTail, classed->ClassCount);
   }
   unitClass_ = std::move(unitClass);
 }
@@ -330,8 +334,7 @@ void KeywordMatcher::prepare(KeywordScan& out) const {
 }
 
 void KeywordMatcher::scan(std::string_view text, KeywordScan& out, ScanEnd end) const {
-  // Converting pays for itself on long texts: a title is read by bytes.
-  if (!unitClass_.empty() && text.size() >= 4096 && text::isValidUtf8(text)) {
+  if (!unitClass_.empty() && text.size() >= shortestBytesToConvert && text::isValidUtf8(text)) {
     out.converted_.assign(text);
     scanCodeUnits(out.converted_, out, end);
   } else {
@@ -494,7 +497,7 @@ void KeywordMatcher::findEnds(const Symbol* symbols, size_t size, const Class* c
   // in the one before, so the pass before reports it; every later one began within the stretch,
   // where the pass has the right state. A short text is one stretch. Each pass has room for an
   // end at every symbol it reads.
-  const size_t count = size < 4096 ? 1 : passes;
+  const size_t count = size < shortestSymbolsForPasses ? 1 : passes;
   const size_t stretch = (size + count - 1) / count;
   const size_t lead = automaton.Longest > 0 ? automaton.Longest - 1 : 0;
   AutomatonPass pass[passes];

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,13 @@ class KeywordMatcher {
 
   // A text is read by this many passes at once, each over its own stretch (keyword_matcher.cpp).
   static constexpr size_t passes = 8;
+  // Two different thresholds of text length. A text read in fewer symbols than this (bytes or
+  // code units, whichever the automaton reads) is read by one pass: cut into eight, its stretches
+  // would be too short for the overlap to pay.
+  static constexpr size_t shortestSymbolsForPasses = 4096;
+  // A valid UTF-8 text of fewer bytes than this is read by its bytes even when the keywords allow
+  // code points: converting it would cost more than the steps it saves (a title is read by bytes).
+  static constexpr size_t shortestBytesToConvert = 4096;
 
  private:
   friend class KeywordScan;
@@ -80,9 +88,11 @@ class KeywordMatcher {
     uint64_t RowDivider = 0;            // divides a row by ClassCount as a multiplication
   };
   // `patterns`: sequences of classes from 1 to classCount - 1, of which the automaton finds those
-  // that `wanted` marks; the others keep their numbers and are never found.
-  static Automaton buildAutomaton(const std::vector<std::vector<uint16_t>>& patterns,
-                                  const std::vector<bool>& wanted, size_t classCount);
+  // that `wanted` marks; the others keep their numbers and are never found. Nothing when its
+  // states would not fit the tables (16-bit state numbers in the trie, 24-bit rows).
+  static std::optional<Automaton> buildAutomaton(const std::vector<std::vector<uint16_t>>& patterns,
+                                                 const std::vector<bool>& wanted,
+                                                 size_t classCount);
   // The steps of construction after the distinct keywords (`patterns`) and which of them are
   // tail keywords are known: the byte classes and the automata over bytes; then, when every
   // pattern has code points that fit the tables, the code point classes and their automata

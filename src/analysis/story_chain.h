@@ -12,10 +12,11 @@
 
 namespace analysis {
 
-// The chain of a novel from its title and normalised text sample. The genre is accepted from the
-// caller and does not influence the result. When the text has no event hit, the hits of the
-// title, one space and the text are used instead. `tableMatcher` is the one
-// buildTableKeywordMatcher gives.
+// The chain of a novel from its title and normalised text sample. When the text has no event
+// hit, the hits of the title, one space and the text are used instead. `genre` does not
+// influence the result: it stays because the product's documents give the chain's interface as
+// title, genre label and text, in this order, and the driver and the tests call it so.
+// `tableMatcher` is the one buildTableKeywordMatcher gives.
 std::string buildStoryChain(const KeywordMatcher& tableMatcher, std::string_view title,
                             std::string_view genre, std::string_view text);
 

@@ -20,7 +20,7 @@ bool hasTxtExtension(std::string_view path) {
 namespace {
 
 // The row of the file at path, whose sample has been read and decoded. The reader gives of the
-// sample exactly what titleFromPath and the analysis read of readTextSample(path)
+// sample exactly what titleFromPath and the analysis read of the decoded sample
 // (sample_reader.h). The analyzer keeps its keyword scans from one file to the next.
 novelRow rowOf(const std::string& path, const SampleReader& sample,
                analysis::NovelAnalyzer& analyzer) {
@@ -59,7 +59,7 @@ std::optional<std::vector<std::string>> txtFilesToScan(const std::string& folder
       },
       stopRequested);
   if (!walked) return std::nullopt;
-  // Byte order (std::string compares as unsigned char), so the choice of the 5000 does not
+  // Byte order (std::string compares as unsigned char), so the choice of the scanRowLimit does not
   // depend on the order in which the walk met the entries.
   std::sort(paths.begin(), paths.end());
   if (paths.size() > scanRowLimit) paths.resize(scanRowLimit);

@@ -1,6 +1,6 @@
 // A folder of novels turned into rows: every ".txt" file under it (any letter case), ordered by
-// the bytes of their paths, at most 5000, each analysed in turn. Nothing here fails as a whole:
-// a file that cannot be read gets a row that says so. Tested by tests/e2e/test_scan.py.
+// the bytes of their paths, at most scanRowLimit, each analysed in turn. Nothing here fails as a
+// whole: a file that cannot be read gets a row that says so. Tested by tests/e2e/test_scan.py.
 #pragma once
 
 #include <cstddef>

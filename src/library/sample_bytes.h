@@ -3,7 +3,7 @@
 // positioned reads (the head's first, the others only if the reader asks for them), one close.
 // Reading is apart from decoding (sample_reader.h) so that reader threads can read the next files
 // of a scan while its own thread analyses this one (sample_read_ahead.h). Tested by
-// tests/library/text_sample_test.cpp, text_sample_posix_test.cpp and, against the reference
+// tests/library/sample_bytes_test.cpp, sample_bytes_posix_test.cpp and, against the reference
 // reader, sample_reader_test.cpp.
 #pragma once
 
@@ -41,7 +41,7 @@ class SampleBytes {
 
   // Reads the sample of the file at path whose size was taken just before. Failure: "open ..."
   // or "read ..." (errors inside the pieces of a sampled file are not reported). A file that has
-  // changed since gives what the reads placed by `size` obtain, as readTextSample's reference
+  // changed since gives what the reads placed by `size` obtain, as the tests' reference reader
   // does; a whole file is never read past wholeFileLimit bytes.
   void read(const std::string& path, std::int64_t size);
 
@@ -51,7 +51,8 @@ class SampleBytes {
 
   // Of the last read: the file's size, 0 when it could not be taken (as a row reports it).
   std::int64_t size() const { return size_; }
-  // Success, or the failure of readTextSample(path); the pieces are then empty.
+  // Success, or the failure: "stat <path>: <reason>", "open ..." or "read ..."; the pieces are
+  // then empty.
   const core::Status& status() const { return status_; }
   // The one piece of a whole file, or the head, middle and tail pieces of a larger one: the first
   // without a UTF-8 byte-order mark, the tail already cut where the sample limit cuts it. Valid

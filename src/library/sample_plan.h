@@ -5,8 +5,8 @@
 // a file never reach the sample. The pieces are placed apart from each other: just above the
 // limit the middle piece starts inside the head piece.
 //
-// Every reader of samples places its reads by this plan: the scan's (sample_bytes.h), the one
-// readTextSample uses (the same), and the tests' reference.
+// Every reader of samples places its reads by this plan: the scan's (sample_bytes.h) and the
+// tests' reference.
 #pragma once
 
 #include <cstddef>

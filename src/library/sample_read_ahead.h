@@ -37,6 +37,9 @@ struct ReadAheadOptions {
   std::size_t FilesAhead = 8;  // samples in memory at once; at least 1
 };
 
+// The readers a pool kept between scans holds: enough for two scans' read-ahead at once.
+inline constexpr std::size_t readersKeptForTwoScans = 2 * ReadAheadOptions{}.FilesAhead;
+
 class SampleReadAhead {
  public:
   // Starts reading the files at `paths`, which must outlive this object, into readers taken from

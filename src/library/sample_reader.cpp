@@ -1,6 +1,7 @@
-// The fast path of a scan's reading. What readTextSample and then normalizeText do over the whole
-// sample (decode it into a new text, then normalise that) is done here in buffers kept from file
-// to file, touching of each sample only what the analysis reads:
+// The fast path of a scan's reading. What the plain reading does over the whole sample (decode
+// it into a new text, then normalise that: the tests' referenceReadTextSample, then normalizeText)
+// is done here in buffers kept from file to file, touching of each sample only what the analysis
+// reads:
 // - Reading (sample_bytes.h): a whole file with one open and one read, a larger one with one open
 //   and three positioned reads, into one buffer; the head is read first, and when it is not
 //   UTF-8 and decodes to the whole normalised text, the middle and tail are not read at all.
@@ -14,10 +15,10 @@
 // - The normaliser (text_normalizer.h) collapses the whitespace by hand, writing the code points
 //   for the keyword matcher as it goes, and stops at normalizedTextLimit code points; the title
 //   text is the start of the decoded text.
-// Guarantee: titleText() and normalizedText() equal firstRunes(readTextSample(path), 2000) and
-// normalizeText(readTextSample(path)), and a failure is readTextSample's: held to it by its test
-// on files of every kind, and end to end by tests/e2e/test_scan_golden.py, which holds whole
-// scans to answers recorded before this reader.
+// Guarantee: titleText() and normalizedText() equal firstRunes(sample, 2000) and
+// normalizeText(sample) of the plain reading's decoded sample, and a failure is the plain
+// reading's: held to it by its test on files of every kind, and end to end by
+// tests/e2e/test_scan_golden.py, which holds whole scans to answers recorded before this reader.
 #include "library/sample_reader.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 // The samples of the files of a scan, one after another, decoded into buffers that the reader
 // keeps from file to file. Of each sample it gives what the analysis reads, and no more: the
-// start of the decoded text for the title and the normalised text, both exactly as
-// readTextSample, titleFromPath and normalizeText (text_sample.h, title.h, text_normalizer.h) give
-// them; its test holds it to the reference twins of those.
+// start of the decoded sample for the title and the normalised text, both exactly as titleFromPath
+// and normalizeText (title.h, text_normalizer.h) give them of the decoded sample: the part of the
+// file that sample_plan.h places, decoded as sample_encoding.h decides. Its test holds it to the
+// tests' plain reading of the same (referenceReadTextSample) and to referenceNormalizeText.
 //
 // The buffers a reader keeps from file to file, sized by the limits: the undecoded sample
 // (sampleRoom, 700000 bytes), room for the normalised text (4 bytes for each of its
@@ -31,7 +32,8 @@ class SampleReader {
   SampleReader();
 
   // Reads and decodes the sample of the file at path, in place of the one before. Failure: the
-  // one readTextSample gives, unchanged; the texts are then empty. Not for two threads at once.
+  // platform's, unchanged ("stat <path>: <reason>", "open ..." or "read ..."); the texts are then
+  // empty. Not for two threads at once.
   const core::Status& read(const std::string& path);
 
   // Makes the last sample a failure with this status and empty texts, as when read() fails; for
@@ -56,8 +58,7 @@ class SampleReader {
   std::size_t bytesRead() const { return bytes_.bytesRead(); }
 
   // Of the last sample read, valid until the next read: the first titleSampleCodePoints code
-  // points of readTextSample(path) (all that titleFromPath reads of it), and
-  // normalizeText(readTextSample(path)).
+  // points of the decoded sample (all that titleFromPath reads of it), and normalizeText of it.
   std::string_view titleText() const { return titleText_; }
   std::string_view normalizedText() const { return normalizedText_; }
   // The normalised text with its code points, which the normaliser writes as it goes, so that

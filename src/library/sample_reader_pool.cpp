@@ -1,10 +1,6 @@
 #include "library/sample_reader_pool.h"
 
-#include "library/sample_read_ahead.h"
-
 namespace library {
-
-SampleReaderPool::SampleReaderPool() : SampleReaderPool(2 * ReadAheadOptions{}.FilesAhead) {}
 
 std::unique_ptr<SampleReader> SampleReaderPool::take() {
   {

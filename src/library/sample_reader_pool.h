@@ -16,9 +16,8 @@ namespace library {
 
 class SampleReaderPool {
  public:
+  // The scan's pool keeps readersKeptForTwoScans (sample_read_ahead.h).
   explicit SampleReaderPool(std::size_t kept) : kept_(kept) {}
-  // Keeps enough readers for two scans' read-ahead.
-  SampleReaderPool();
 
   // A kept reader, or a new one when none waits.
   std::unique_ptr<SampleReader> take();

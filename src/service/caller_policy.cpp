@@ -7,6 +7,7 @@
 
 #include "platform/process.h"
 #include "service/json_writer.h"
+#include "service/port_number.h"
 #include "text/ascii.h"
 #include "text/setting_list.h"
 #include "text/white_space.h"
@@ -57,26 +58,8 @@ std::optional<Response> CallerPolicy::refuseHost(const Request& request) const {
   } else if (!request.hasHeader("Host") || isLocalHost(request.header("Host"), port_)) {
     return std::nullopt;
   }
-  return forbidden("本地插件只接受发往本机地址的请求。");
+  return forbidden(std::string(otherHostRefusal));
 }
-
-namespace {
-
-// The port of a Host header as a number; nullopt for anything but decimal digits of at most
-// 65535 (a port with leading zeros is still that port).
-std::optional<std::uint16_t> hostPort(std::string_view digits) {
-  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
-  unsigned value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
-}  // namespace
 
 bool isLocalHost(std::string_view host, std::uint16_t port) {
   std::string_view name = host;
@@ -94,7 +77,7 @@ bool isLocalHost(std::string_view host, std::uint16_t port) {
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), text::asciiLower);
   if (lowered != "127.0.0.1" && lowered != "localhost" && lowered != "[::1]") return false;
   if (rest.empty()) return port == 80;  // browsers leave out the default port
-  return rest.front() == ':' && hostPort(rest.substr(1)) == port;
+  return rest.front() == ':' && parsePortNumber(rest.substr(1)) == port;
 }
 
 std::optional<std::string> allowOriginValue(const OriginPolicy& policy, const Request& request) {

@@ -61,6 +61,12 @@ bool isScriptRequest(const Request& request);
 // The 403 answer with the error object.
 Response forbidden(std::string message);
 
+// The texts of the three refusals: a Host (or absolute-form target) that names another machine,
+// an Origin that is not allowed, and an update request that the browser marks as not a script's.
+inline constexpr std::string_view otherHostRefusal = "本地插件只接受发往本机地址的请求。";
+inline constexpr std::string_view otherOriginRefusal = "本地插件不接受来自这个网页的请求。";
+inline constexpr std::string_view notScriptRefusal = "本地插件只接受网页脚本发起的更新请求。";
+
 // Who may call this process: the listening port that the Host must name, and the allowed origins.
 // Built once at start-up from the settings, then only read (any thread).
 class CallerPolicy {

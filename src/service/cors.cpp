@@ -14,9 +14,13 @@ Response withCORS(Response answer, const std::string& allowOrigin, const OriginP
   return framed;
 }
 
-Response preflightAnswer() {
+Response preflightAnswer(const Request& request) {
   Response answer;
   answer.Status = 204;
+  if (request.hasHeader("Origin") &&
+      request.header("Access-Control-Request-Private-Network") == "true") {
+    answer.setHeader("Access-Control-Allow-Private-Network", "true");
+  }
   return answer;
 }
 

@@ -16,7 +16,11 @@ namespace service {
 // (Content-Type).
 Response withCORS(Response answer, const std::string& allowOrigin, const OriginPolicy& origins);
 
-// The answer to a pre-flight, before withCORS: 204 with no body.
-Response preflightAnswer();
+// The answer to a pre-flight, before withCORS: 204 with no body. A page on a public origin asks
+// before it reaches a loopback address (Access-Control-Request-Private-Network: true, sent by
+// Chromium-based browsers before their Local Network Access prompt); only a page, one with an
+// Origin header, gets "Access-Control-Allow-Private-Network: true" back. That the origin is
+// allowed is checked before: a page that is not is refused with 403 and never gets here.
+Response preflightAnswer(const Request& request);
 
 }  // namespace service

@@ -16,7 +16,7 @@ bool isServedMethod(const std::string& method) {
 }
 
 Response methodNotAllowed() {
-  Response answer = writeJSON(405, errorObject("Method Not Allowed"));
+  Response answer = writeJSON(405, errorObject("本地插件只接受 GET、HEAD 和 OPTIONS 请求。"));
   answer.setHeader("Allow", "GET, HEAD, OPTIONS");
   return answer;
 }
@@ -27,7 +27,7 @@ Outcome answerRequest(const Request& request, const Router& router, const Caller
   if (std::optional<Response> refusal = policy.refuseHost(request)) return std::move(*refusal);
 
   const std::optional<std::string> allowOrigin = allowOriginValue(policy.origins(), request);
-  if (!allowOrigin) return forbidden("本地插件不接受来自这个网页的请求。");
+  if (!allowOrigin) return forbidden(std::string(otherOriginRefusal));
   auto withHeaders = [&](Response answer) {
     return withCORS(std::move(answer), *allowOrigin, policy.origins());
   };
@@ -39,9 +39,9 @@ Outcome answerRequest(const Request& request, const Router& router, const Caller
   if (Response* own = std::get_if<Response>(&found)) return withHeaders(std::move(*own));
   const Route& route = *std::get<const Route*>(found);
 
-  if (request.Method == "OPTIONS") return withHeaders(preflightAnswer());
+  if (request.Method == "OPTIONS") return withHeaders(preflightAnswer(request));
   if (route.Access == RouteAccess::scriptRequestsOnly && !isScriptRequest(request)) {
-    return withHeaders(forbidden("本地插件只接受网页脚本发起的更新请求。"));
+    return withHeaders(forbidden(std::string(notScriptRefusal)));
   }
 
   Outcome outcome = route.Handle(request);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "library/folder_scan.h"
+#include "library/sample_read_ahead.h"
 #include "platform/files.h"
 #include "service/expand_path.h"
 #include "service/json_writer.h"
@@ -28,9 +29,10 @@ json::Value rowValue(library::novelRow& row) {
 
 ScanHandler::ScanHandler()
     : tableMatcher_(analysis::buildTableKeywordMatcher()),
+      readerPool_(library::readersKeptForTwoScans),
       queue_(std::max(2u, std::thread::hardware_concurrency())) {}
 
-Outcome ScanHandler::operator()(const Request& request) {
+Outcome ScanHandler::answer(const Request& request) {
   const std::string query = firstQueryValue(request.Query, "path");
   const std::string path(text::trimUnicodeWhiteSpace(query));
   if (path.empty()) {

@@ -19,11 +19,14 @@ class ScanHandler {
   ScanHandler& operator=(const ScanHandler&) = delete;
 
   // 200 with {"count", "folder", "items"} (one row per novel file under the folder ?path=, at
-  // most 5000), or 400 with the error object when the path is blank ("请输入本地小说文件夹路径。"),
-  // cannot be expanded (the failure's text) or is not an existing folder ("本地文件夹不存在：" +
-  // the expanded path). Only reads the disk. Waits for its turn in the queue; when the caller
-  // goes away first, or during the scan, nothing is answered (Outcome::callerGone).
-  Outcome operator()(const Request& request);
+  // most library::scanRowLimit), or 400 with the error object when the path is blank
+  // ("请输入本地小说文件夹路径。"), cannot be expanded (the failure's text) or is not an existing
+  // folder ("本地文件夹不存在：" + the expanded path). Only reads the disk. Waits for its turn in
+  // the queue; when the caller goes away first, or during the scan, nothing is answered
+  // (Outcome::callerGone).
+  Outcome answer(const Request& request);
+  // The same, so that the router can hold the handler (by std::ref) as a Handler.
+  Outcome operator()(const Request& request) { return answer(request); }
 
  private:
   const analysis::KeywordMatcher tableMatcher_;

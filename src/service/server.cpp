@@ -23,6 +23,7 @@
 #include "service/deadline_stream.h"
 #include "service/discard_body.h"
 #include "service/json_writer.h"
+#include "service/port_number.h"
 
 namespace service {
 
@@ -185,9 +186,8 @@ bool callerHasGone(tcp::socket& socket, beast::flat_buffer& buffer) {
   return false;
 }
 
-void serveConnection(tcp::socket socket, const RequestHandler& answer,
-                     const ConnectionLimits& limits, DrainState& drain,
-                     std::string& currentRequest) {
+void serveConnection(tcp::socket socket, const Handler& answer, const ConnectionLimits& limits,
+                     DrainState& drain, std::string& currentRequest) {
   const auto accepted = DeadlineStream::Clock::now();
   const auto handle = static_cast<platform::SocketHandle>(socket.native_handle());
   beast::error_code error;
@@ -265,8 +265,8 @@ void serveConnection(tcp::socket socket, const RequestHandler& answer,
 // no endpoint expects, such as memory running out) is caught at this entry and ends only this
 // connection, with one line on standard error naming the request; the service goes on. A thread
 // that a request starts catches at its own entry (the scan's readers, sample_read_ahead.h).
-void connectionThread(tcp::socket socket, const RequestHandler& answer,
-                      const ConnectionLimits& limits, std::shared_ptr<DrainState> drain) {
+void connectionThread(tcp::socket socket, const Handler& answer, const ConnectionLimits& limits,
+                      std::shared_ptr<DrainState> drain) {
   std::string currentRequest;  // "<peer> <path>" of the request being served
   try {
     serveConnection(std::move(socket), answer, limits, *drain, currentRequest);
@@ -277,35 +277,20 @@ void connectionThread(tcp::socket socket, const RequestHandler& answer,
   }
 }
 
-// A port is the decimal text of 0 to 65535, leading zeros allowed; nothing else is accepted (no
-// spaces, no signs, no names).
-bool parsePort(std::string_view text, unsigned short& port) {
-  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
-  if (text.empty() || text.size() > 5) return false;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return false;
-  port = static_cast<unsigned short>(value);
-  return true;
-}
-
 }  // namespace
 
-std::string serve(const std::string& host, const std::string& port, const RequestHandler& answer,
+std::string serve(const std::string& host, const std::string& port, const Handler& answer,
                   const ListeningHandler& listening, const ConnectionLimits& limits) {
   const std::string address = host + ":" + port;
-  unsigned short portNumber = 0;
-  if (!parsePort(port, portNumber)) return "listen tcp " + address + ": invalid port";
+  const std::optional<std::uint16_t> portNumber = parsePortNumber(port);
+  if (!portNumber) return "listen tcp " + address + ": invalid port";
   beast::error_code error;
   auto ip = asio::ip::make_address(host, error);
   if (error) return "listen tcp " + address + ": " + error.message();
 
   asio::io_context context;
   tcp::acceptor acceptor{context};
-  tcp::endpoint endpoint{ip, portNumber};
+  tcp::endpoint endpoint{ip, *portNumber};
   acceptor.open(endpoint.protocol(), error);
   if (!error && platform::listenerReusesAddress) {
     acceptor.set_option(tcp::acceptor::reuse_address(true), error);

@@ -43,17 +43,15 @@ inline constexpr std::chrono::seconds processEndDrainLimit{60};
 // The answer (503) to a request that arrives on an open connection during the drain.
 inline constexpr const char* drainRefusal = "插件正在更新并重启，请稍后再试。";
 
-// What the server asks for each request: the outcome to frame and write (answerRequest).
-using RequestHandler = std::function<Outcome(const Request&)>;
-
 // Called once the listener is open, before the first connection is accepted, with the port it
 // listens on (the one the system chose when the port asked for was 0).
 using ListeningHandler = std::function<void(std::uint16_t port)>;
 
-// Opens the listener on host:port and serves until it fails; `answer` is called on many threads
-// at once and must live as long as the process. Returns the failure's text (for example
+// Opens the listener on host:port and serves until it fails; `answer` (answerRequest) gives the
+// outcome of each request to frame and write, is called on many threads at once and must live as
+// long as the process. Returns the failure's text (for example
 // "listen tcp 127.0.0.1:8766: bind: Address already in use").
-std::string serve(const std::string& host, const std::string& port, const RequestHandler& answer,
+std::string serve(const std::string& host, const std::string& port, const Handler& answer,
                   const ListeningHandler& listening = {}, const ConnectionLimits& limits = {});
 
 }  // namespace service

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -233,72 +234,67 @@ TEST(KeywordMatcherTest, TheTableMatcherEqualsCountingEachKeywordSeparatelyOnLon
   }
 }
 
-// A text of 4096 symbols (bytes, or code points when it is valid UTF-8) or more is read by several
-// passes at once, each over its own stretch of the text. A keyword placed at every offset around
-// each border between stretches (across it, just before, and within the first symbols after it,
-// which the pass before reports), and a run of overlapping ones across a border, are each counted
-// once and right. Here by bytes: the text ends in an invalid byte.
-TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongText) {
+// A text of shortestSymbolsForPasses symbols (bytes, or code points when it is valid UTF-8) or
+// more is read by several passes at once, each over its own stretch of the text. A keyword placed
+// at every offset around each border between stretches (across it, just before, and within the
+// first symbols after it, which the pass before reports), and a run of overlapping ones across a
+// border, are each counted once and right: by bytes (the text ends in an invalid byte) and by code
+// points (a valid text, whose stretches are counted in code points).
+enum class Alphabet { bytes, codePoints };
+
+// The symbols of a word: its bytes, or its code points.
+std::vector<std::string> symbolsOf(std::string_view word, Alphabet read) {
+  std::vector<std::string> symbols;
+  for (size_t offset = 0; offset < word.size();) {
+    const size_t length = read == Alphabet::bytes ? 1 : text::decodeCodePoint(word, offset).Length;
+    symbols.emplace_back(word.substr(offset, length));
+    offset += length;
+  }
+  return symbols;
+}
+
+class KeywordsAroundTheBordersTest
+    : public ::testing::TestWithParam<std::tuple<Alphabet, const char*, size_t, const char*>> {};
+
+TEST_P(KeywordsAroundTheBordersTest, AreCountedOnceAndRight) {
+  const auto [read, filler, size, keyword] = GetParam();
   const KeywordMatcher matcher = buildTableKeywordMatcher();
   const size_t prefixes[] = {scenarioTextCut, genreTextCut};
-  constexpr size_t longest = std::string_view("九十九朵玫瑰").size();
+  const size_t stretch = (size + KeywordMatcher::passes - 1) / KeywordMatcher::passes;
+  const auto longest = static_cast<int>(symbolsOf("九十九朵玫瑰", read).size());
+  const auto keywordSymbols = static_cast<int>(symbolsOf(keyword, read).size());
+  // `size` symbols of filler (by bytes, the filler's bytes over and over).
+  std::vector<std::string> base;
+  while (base.size() < size) {
+    for (std::string& symbol : symbolsOf(filler, read)) base.push_back(std::move(symbol));
+  }
+  base.resize(size);
   KeywordScan scan;
-  for (const char* filler : {"x", "的"}) {
-    for (size_t size : {4096u, 4099u, 9001u, 20011u}) {
-      const size_t stretch = (size + KeywordMatcher::passes - 1) / KeywordMatcher::passes;
-      std::string base;
-      while (base.size() < size) base += filler;
-      base.resize(size);
-      base.back() = '\xFF';
-      for (std::string_view keyword : {"九十九朵玫瑰", "奶奶", "AI", "信"}) {
-        for (int shift = -static_cast<int>(keyword.size()); shift <= static_cast<int>(longest) + 1;
-             ++shift) {
-          std::string text = base;
-          for (size_t k = 1; k < KeywordMatcher::passes; ++k) {
-            text.replace(k * stretch + shift, keyword.size(), keyword);
-          }
-          text.replace(stretch - 7, 15, "奶奶奶奶奶");  // overlapping occurrences across a border
-          matcher.scan(text, scan);
-          expectSameAsSeparately(scan, tableKeywords, prefixes, text);
-          if (HasFatalFailure()) return;
-        }
-      }
-    }
+  for (int shift = -keywordSymbols; shift <= longest + 1; ++shift) {
+    std::vector<std::string> symbols = base;
+    auto place = [&](size_t at, std::string_view word) {
+      for (std::string& symbol : symbolsOf(word, read)) symbols[at++] = std::move(symbol);
+    };
+    for (size_t k = 1; k < KeywordMatcher::passes; ++k) place(k * stretch + shift, keyword);
+    // Overlapping occurrences across the first border.
+    place(stretch - (read == Alphabet::bytes ? 7 : 3), "奶奶奶奶奶");
+    if (read == Alphabet::bytes) symbols.back() = "\xFF";
+    std::string text;
+    for (const std::string& symbol : symbols) text += symbol;
+    matcher.scan(text, scan);
+    expectSameAsSeparately(scan, tableKeywords, prefixes, text);
+    if (HasFatalFailure()) return;
   }
 }
 
-// The same by code points: valid texts, whose stretches are counted in code points.
-TEST(KeywordMatcherTest, KeywordsAroundTheBordersOfTheStretchesOfALongValidText) {
-  const KeywordMatcher matcher = buildTableKeywordMatcher();
-  const size_t prefixes[] = {scenarioTextCut, genreTextCut};
-  constexpr size_t longest = 6;  // code points of 九十九朵玫瑰
-  KeywordScan scan;
-  for (const char* filler : {"x", "的"}) {
-    for (size_t size : {4096u, 4099u, 9001u, 20011u}) {
-      const size_t stretch = (size + KeywordMatcher::passes - 1) / KeywordMatcher::passes;
-      for (std::string_view keyword : {"九十九朵玫瑰", "奶奶", "AI", "信"}) {
-        const auto keywordPoints = static_cast<int>(text::countCodePoints(keyword));
-        for (int shift = -keywordPoints; shift <= static_cast<int>(longest) + 1; ++shift) {
-          std::vector<std::string> points(size, filler);
-          auto place = [&](size_t at, std::string_view word) {
-            for (size_t i = 0, offset = 0; offset < word.size(); ++i) {
-              const size_t length = text::decodeCodePoint(word, offset).Length;
-              points[at + i] = word.substr(offset, length);
-              offset += length;
-            }
-          };
-          for (size_t k = 1; k < KeywordMatcher::passes; ++k) place(k * stretch + shift, keyword);
-          place(stretch - 3, "奶奶奶奶奶");
-          std::string text;
-          for (const std::string& point : points) text += point;
-          matcher.scan(text, scan);
-          expectSameAsSeparately(scan, tableKeywords, prefixes, text);
-          if (HasFatalFailure()) return;
-        }
-      }
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    KeywordMatcherTest, KeywordsAroundTheBordersTest,
+    ::testing::Combine(::testing::Values(Alphabet::bytes, Alphabet::codePoints),
+                       ::testing::Values("x", "的"),
+                       ::testing::Values(KeywordMatcher::shortestSymbolsForPasses,
+                                         KeywordMatcher::shortestSymbolsForPasses + 3, 9001u,
+                                         20011u),
+                       ::testing::Values("九十九朵玫瑰", "奶奶", "AI", "信")));
 
 // Past the prefixes the tail keywords alone are read, from the longest one's length before the
 // prefixes' end: a keyword placed at every offset around that end, and a run of overlapping ones

@@ -61,6 +61,23 @@ class CallerTest(unittest.TestCase):
             self.assertEqual(answer.status, 200)
             self.assertNotIn("access-control-allow-origin", answer.headers)
 
+    def test_a_private_network_preflight_is_allowed_for_allowed_pages_only(self):
+        asks = {"Access-Control-Request-Private-Network": "true",
+                "Access-Control-Request-Method": "GET"}
+        with ServiceProcess(env={"LOCAL_PLUGIN_ALLOWED_ORIGINS": HUB}) as service:
+            answer = service.request("OPTIONS", "/api/scan", headers=dict(asks, Origin=HUB))
+            self.assertEqual(answer.status, 204)
+            self.assertEqual(answer.headers["access-control-allow-private-network"], "true")
+            self.assertEqual(answer.headers["access-control-allow-origin"], HUB)
+            refused = service.request("OPTIONS", "/api/scan",
+                                      headers=dict(asks, Origin="https://evil.example"))
+            self.assertEqual(refused.status, 403)
+            self.assertNotIn("access-control-allow-private-network", refused.headers)
+            # Neither a pre-flight that does not ask nor the request that follows it gets it.
+            for method, headers in (("OPTIONS", {"Origin": HUB}), ("GET", dict(asks, Origin=HUB))):
+                answer = service.request(method, "/api/health", headers=headers)
+                self.assertNotIn("access-control-allow-private-network", answer.headers, method)
+
     def test_update_refuses_requests_not_made_by_a_script(self):
         with ServiceProcess() as service:
             for mode in ("no-cors", "navigate", "same-origin"):

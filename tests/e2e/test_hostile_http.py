@@ -200,7 +200,8 @@ class HostileHttpTest(unittest.TestCase):
                 if status == 405:
                     self.assertIn(b"\r\nAllow: GET, HEAD, OPTIONS\r\n", answer)
                     self.assertIn(b"\r\nAccess-Control-Allow-Origin: *\r\n", answer)
-                    self.assertTrue(answer.endswith(b'{"error":"Method Not Allowed"}'), answer)
+                    self.assertTrue(answer.endswith(
+                        '{"error":"本地插件只接受 GET、HEAD 和 OPTIONS 请求。"}'.encode()), answer)
 
         # Pipelining: three requests in one write, three answers in order.
         host = b"Host: 127.0.0.1:%d\r\n" % self.service.port

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "library/gb18030_decoder.h"
 #include "library/sample_plan.h"
-#include "library/text_sample.h"
+#include "library/sample_reader.h"
+#include "reference/reference_normalize_text.h"
+#include "reference/reference_text_sample.h"
 #include "text/utf8_validation.h"
 
 namespace library {
@@ -123,7 +126,16 @@ std::vector<std::string_view> piecesOf(std::string_view file) {
   return piecesOf(file, static_cast<std::int64_t>(file.size()), file.size());
 }
 
-std::string decodeWhole(const std::string& bytes) { return decodeSampleText(piecesOf(bytes)); }
+// The reference's text of the pieces, which the scan's reader is held to on the way.
+std::string decodeChecked(std::span<const std::string_view> pieces) {
+  std::string text = referenceDecodeSample(pieces);
+  static SampleReader reader;
+  reader.decode(pieces);
+  EXPECT_TRUE(reader.normalizedText() == referenceNormalizeText(text));
+  return text;
+}
+
+std::string decodeWhole(const std::string& bytes) { return decodeChecked(piecesOf(bytes)); }
 
 TEST(DecodeSampleTest, WholeFiles) {
   struct Case {
@@ -172,7 +184,7 @@ TEST(DecodeSampleTest, Utf16GoesThroughGb18030) {
 //----------------------------------------------------------------------------------------------
 // Sampled files, in memory: the pieces are cut where the sampling puts them.
 
-std::string decodeSampled(const std::string& file) { return decodeSampleText(piecesOf(file)); }
+std::string decodeSampled(const std::string& file) { return decodeChecked(piecesOf(file)); }
 
 // A deterministic novel of at least size bytes, in characters of every UTF-8 length, mostly
 // Chinese, with line breaks. With its GB18030 form when gb18030 is set (no 2-byte UTF-8 then).
@@ -328,9 +340,9 @@ TEST(DecodeSampleTest, ShortPieces) {
   const std::string file =
       "\xEF\xBB\xBF"
       "abc\xE4\xB8";
-  EXPECT_EQ(decodeSampleText(piecesOf(file, 1000000, file.size())),
+  EXPECT_EQ(decodeChecked(piecesOf(file, 1000000, file.size())),
             "abc" + std::string(middleMarker) + std::string(tailMarker));
-  EXPECT_EQ(decodeSampleText(piecesOf(file, 1000000, 0)),
+  EXPECT_EQ(decodeChecked(piecesOf(file, 1000000, 0)),
             std::string(middleMarker) + std::string(tailMarker));
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 class SampleReadAheadTest : public TemporaryFolderTest {
  protected:
-  SampleReaderPool readerPool_;
+  SampleReaderPool readerPool_{readersKeptForTwoScans};
 };
 
 void expectSameSample(const SampleReader& got, const SampleReader& expected) {

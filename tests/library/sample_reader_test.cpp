@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -9,7 +10,6 @@
 
 #include "library/sample_plan.h"
 #include "library/text_normalizer.h"
-#include "library/text_sample.h"
 #include "library/title.h"
 #include "reference/reference_normalize_text.h"
 #include "reference/reference_text_sample.h"
@@ -63,7 +63,7 @@ using SampleReaderTest = TemporaryFolderTest;
 
 // One reader reads files of every kind one after another, large and small, failures between
 // them, and gives each time exactly what the reference reader, then titleFromPath's cut and the
-// reference normalisation, give for the same file; so do readTextSample and normalizeText.
+// reference normalisation, give for the same file; so does normalizeText.
 TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
   std::vector<std::string> paths;
   auto file = [&](const std::string& name, const std::string& bytes) {
@@ -107,22 +107,18 @@ TEST_F(SampleReaderTest, EqualsTheSampleReadWholeOnFilesOfEveryKind) {
     SCOPED_TRACE(path);
     const core::Status status = reader.read(path);
     const core::Expected<std::string> sample = referenceReadTextSample(path);
-    const core::Expected<std::string> text = readTextSample(path);
     ASSERT_EQ(status.ok(), sample.ok());
-    ASSERT_EQ(text.ok(), sample.ok());
     if (!sample.ok()) {
       EXPECT_EQ(status.error(), sample.error());
-      EXPECT_EQ(text.error(), sample.error());
       EXPECT_EQ(reader.titleText(), "");
       EXPECT_EQ(reader.normalizedText(), "");
       EXPECT_TRUE(reader.normalizedUnits().units().empty());
       continue;
     }
-    ASSERT_TRUE(*text == *sample);
     const std::string normalized = referenceNormalizeText(*sample);
     ASSERT_TRUE(reader.titleText() == text::firstRunes(*sample, titleSampleCodePoints));
     ASSERT_TRUE(reader.normalizedText() == normalized);
-    ASSERT_TRUE(normalizeText(*text) == normalized);
+    ASSERT_TRUE(normalizeText(*sample) == normalized);
     // Valid UTF-8, which the conversion for the matcher needs and does not check; converted,
     // the same bytes and a code unit each code point.
     ASSERT_TRUE(text::isValidUtf8(reader.normalizedText()));
@@ -182,9 +178,9 @@ TEST_F(SampleReaderTest, FileChangedSinceItsSizeWasTakenReadsAsTheReference) {
     bytes.read(path, c.Taken);
     const core::Expected<StorySample> expected = referenceReadStorySampleBytes(path, c.Taken);
     ASSERT_TRUE(bytes.status().ok() && expected.ok());
-    EXPECT_EQ(bytes.sampled(), expected->Sampled);
-    const std::string text = referenceDecodeSample(*expected);
-    ASSERT_TRUE(decodeSampleText(bytes.pieces()) == text);
+    EXPECT_EQ(bytes.sampled(), expected->sampled());
+    ASSERT_TRUE(std::ranges::equal(bytes.pieces(), expected->Pieces));
+    const std::string text = referenceDecodeSample(expected->views());
     ASSERT_TRUE(reader.decode(bytes).ok());
     ASSERT_TRUE(reader.normalizedText() == referenceNormalizeText(text));
   }

@@ -1,6 +1,6 @@
 #include "reference/reference_text_sample.h"
 
-#include <string_view>
+#include <utility>
 
 #include "library/gb18030_decoder.h"
 #include "library/sample_encoding.h"
@@ -15,7 +15,7 @@ core::Expected<std::string> referenceReadTextSample(const std::string& path) {
   if (!size) return core::fail(size.error());
   const core::Expected<StorySample> sample = referenceReadStorySampleBytes(path, *size);
   if (!sample) return core::fail(sample.error());
-  return referenceDecodeSample(*sample);
+  return referenceDecodeSample(sample->views());
 }
 
 core::Expected<StorySample> referenceReadStorySampleBytes(const std::string& path,
@@ -24,7 +24,8 @@ core::Expected<StorySample> referenceReadStorySampleBytes(const std::string& pat
   if (!plan.sampled()) {
     core::Expected<std::string> content = platform::readFileUpTo(path, plan.Pieces[0].Length);
     if (!content) return core::fail(content.error());
-    return StorySample{std::move(*content)};
+    content->erase(0, byteOrderMarkLength(*content));
+    return StorySample{{std::move(*content)}};
   }
   core::Expected<platform::ReadOnlyFile> file = platform::ReadOnlyFile::open(path);
   if (!file) return core::fail(file.error());
@@ -41,38 +42,26 @@ StorySample referenceReadSamplePieces(std::int64_t size, const PositionedRead& r
     bytes.resize(readAt(piece.Offset, bytes.data(), piece.Length));
     return bytes;
   };
-  const std::string head = readPiece(plan.Pieces[0]);
-  const std::string middle = readPiece(plan.Pieces[1]);
-  const std::string tail = readPiece(plan.Pieces[2]);
-  StorySample sample;
-  sample.Sampled = true;
-  sample.HeadSize = head.size();
-  sample.MiddleSize = middle.size();
-  sample.Bytes = head + std::string(middleMarker) + middle + std::string(tailMarker) +
-                 tail.substr(0, keptTailLength(head.size(), middle.size(), tail.size()));
-  return sample;
+  std::string head = readPiece(plan.Pieces[0]);
+  std::string middle = readPiece(plan.Pieces[1]);
+  std::string tail = readPiece(plan.Pieces[2]);
+  tail.resize(keptTailLength(head.size(), middle.size(), tail.size()));
+  head.erase(0, byteOrderMarkLength(head));
+  return StorySample{{std::move(head), std::move(middle), std::move(tail)}};
 }
 
-std::string referenceDecodeSample(const StorySample& sample) {
-  const std::string_view all = sample.Bytes;
-  const std::size_t headSize = sample.Sampled ? sample.HeadSize : all.size();
-  const std::size_t mark = byteOrderMarkLength(all.substr(0, headSize));
-  if (!sample.Sampled) {
-    const std::string_view rest = all.substr(mark);
-    return text::isValidUtf8(rest) ? std::string(rest) : decodeGb18030(rest);
-  }
-  const std::size_t middleStart = sample.HeadSize + middleMarker.size();
-  const std::size_t tailStart = middleStart + sample.MiddleSize + tailMarker.size();
-  const std::string_view pieces[3] = {all.substr(mark, sample.HeadSize - mark),
-                                      all.substr(middleStart, sample.MiddleSize),
-                                      all.substr(tailStart)};
+std::string referenceDecodeSample(std::span<const std::string_view> pieces) {
+  const bool sampled = pieces.size() > 1;
+  auto kept = [&](std::string_view piece) { return sampled ? cutUtf8Characters(piece) : piece; };
   bool utf8 = true;
-  for (std::string_view piece : pieces) utf8 = utf8 && text::isValidUtf8(cutUtf8Characters(piece));
-  auto decoded = [&](std::string_view piece) {
-    return utf8 ? std::string(cutUtf8Characters(piece)) : decodeGb18030(piece);
-  };
-  return decoded(pieces[0]) + std::string(middleMarker) + decoded(pieces[1]) +
-         std::string(tailMarker) + decoded(pieces[2]);
+  for (std::string_view piece : pieces) utf8 = utf8 && text::isValidUtf8(kept(piece));
+  std::string text;
+  const std::string_view markers[] = {middleMarker, tailMarker};
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (k > 0) text += markers[k - 1];
+    text += utf8 ? std::string(kept(pieces[k])) : decodeGb18030(pieces[k]);
+  }
+  return text;
 }
 
 }  // namespace library

@@ -14,6 +14,11 @@ The plugins trust the local server through LOCAL_PLUGIN_UPDATE_BASE and
 LOCAL_PLUGIN_TRUSTED_ORIGINS, as a user's environment would; the release's own default base is an
 https origin that is never asked. The release allows one hub origin, so the restarted plugin shows
 that the release's settings were built in.
+
+The Windows program is signed with Authenticode by a throwaway code-signing certificate made here
+with openssl, and time-stamped by a local RFC 3161 server (openssl ts); the Windows update then
+runs the signed program under Wine. A second signing, through PKCS#11, uses a SoftHSM token as
+the hardware key (skipped when SoftHSM is missing).
 """
 
 import base64
@@ -52,17 +57,128 @@ PACKAGES = {
                 "morvane-local-plugin.exe", "start-windows.bat"),
 }
 RELEASE_SCRIPT = os.path.join(ROOT, "scripts", "release.sh")
+PACKAGE_SCRIPT = os.path.join(ROOT, "scripts", "package.sh")
 KEY = os.environ.get("MORVANE_TEST_SECRET_KEY", "")
+SOFTHSM = "/usr/lib/softhsm/libsofthsm2.so"
+SIGNER = "Morvane Test Code Signing"
 site = None
+made = None              # release.sh's run that made the site
+certificates = None      # the throwaway certificates: a CertificateFolder
+time_stamps = None       # the local RFC 3161 server
 site_server = None
 changed = None           # the release's packages changed on their way: {platform: {case: error}}
 changed_server = None
 keys = None              # a folder with a second key pair, which the plugins do not trust
 
 
+def without_proxies():
+    return {name: value for name, value in os.environ.items() if name not in PROXY_VARIABLES}
+
+
 def run_release(*arguments, key=True):
     return subprocess.run([RELEASE_SCRIPT] + (["--key", KEY] if key else []) + list(arguments),
-                          capture_output=True, text=True, timeout=3600)
+                          capture_output=True, text=True, timeout=3600, env=without_proxies(),
+                          stdin=subprocess.DEVNULL)
+
+
+def openssl(*arguments):
+    subprocess.run(["openssl"] + list(arguments), check=True, capture_output=True)
+
+
+class CertificateFolder:
+    """A throwaway certificate authority and what it issued: a code-signing certificate (chain.pem
+    holds it and the authority's, as a publisher's chain file does; signer.key its key) and a
+    time-stamping one (tsa.pem, tsa.key)."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="release-e2e-certificates-")
+        self.root = self.path("root.pem")
+        self.chain = self.path("chain.pem")
+        self.key = self.path("signer.key")
+        openssl("req", "-x509", "-newkey", "rsa:3072", "-nodes", "-keyout", self.path("root.key"),
+                "-out", self.root, "-days", "2", "-subj", "/CN=Morvane Test Root",
+                "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        self.issue("signer", SIGNER, "codeSigning", self.key)
+        self.issue("tsa", "Morvane Test Time Stamps", "critical,timeStamping", self.path("tsa.key"))
+        with open(self.chain, "w") as chain:
+            for name in ("signer.pem", "root.pem"):
+                with open(self.path(name)) as certificate:
+                    chain.write(certificate.read())
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def issue(self, name, subject, usage, key):
+        extensions = self.path(name + ".ext")
+        with open(extensions, "w") as out:
+            out.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                      "extendedKeyUsage=%s\n" % usage)
+        openssl("req", "-newkey", "rsa:3072", "-nodes", "-keyout", key, "-out",
+                self.path(name + ".csr"), "-subj", "/CN=" + subject)
+        openssl("x509", "-req", "-in", self.path(name + ".csr"), "-CA", self.root, "-CAkey",
+                self.path("root.key"), "-CAcreateserial", "-out", self.path(name + ".pem"),
+                "-days", "2", "-extfile", extensions)
+
+    def remove(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class TimeStampServer:
+    """An RFC 3161 time-stamp server on 127.0.0.1: each query is answered by openssl ts with the
+    time-stamping certificate of the folder."""
+
+    def __init__(self, certificates):
+        config = certificates.path("tsa.cnf")
+        with open(certificates.path("tsa.serial"), "w") as serial:
+            serial.write("01\n")
+        with open(config, "w") as out:
+            out.write("[ tsa ]\ndefault_tsa = tsa_config\n[ tsa_config ]\n"
+                      "serial = %s\ncrypto_device = builtin\nsigner_cert = %s\ncerts = %s\n"
+                      "signer_key = %s\nsigner_digest = sha256\n"
+                      "default_policy = 1.3.6.1.4.1.99999.1\ndigests = sha256, sha384, sha512\n"
+                      "accuracy = secs:1\nordering = yes\ntsa_name = yes\n"
+                      "ess_cert_id_chain = no\ness_cert_id_alg = sha256\n"
+                      % (certificates.path("tsa.serial"), certificates.path("tsa.pem"),
+                         certificates.root, certificates.path("tsa.key")))
+        self.queries = 0
+        server = self
+
+        class Stamper(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                query = self.rfile.read(int(self.headers["Content-Length"]))
+                with tempfile.TemporaryDirectory(prefix="release-e2e-tsa-") as folder:
+                    with open(os.path.join(folder, "query"), "wb") as out:
+                        out.write(query)
+                    subprocess.run(["openssl", "ts", "-reply", "-config", config, "-queryfile",
+                                    os.path.join(folder, "query"), "-out",
+                                    os.path.join(folder, "reply")], check=True, capture_output=True)
+                    with open(os.path.join(folder, "reply"), "rb") as reply_file:
+                        reply = reply_file.read()
+                server.queries += 1
+                self.send_response(200)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(reply)))
+                self.end_headers()
+                self.wfile.write(reply)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Stamper)
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def authenticode_check(program, roots):
+    """osslsigncode verify of the program against the roots: (exit status, its output)."""
+    checked = subprocess.run(["osslsigncode", "verify", "-CAfile", roots, "-TSA-CAfile", roots,
+                              "-in", program], capture_output=True, text=True)
+    return checked.returncode, checked.stdout + checked.stderr
 
 
 def key_id(public_key_file):
@@ -153,11 +269,15 @@ class SiteServer:
 
 
 def setUpModule():
-    global site, site_server, keys, changed, changed_server
+    global site, site_server, keys, changed, changed_server, made, certificates, time_stamps
     if not os.path.isfile(KEY):
         raise AssertionError("MORVANE_TEST_SECRET_KEY names no secret key: run scripts/release-test.sh")
+    certificates = CertificateFolder()
+    time_stamps = TimeStampServer(certificates)
     site = tempfile.mkdtemp(prefix="release-e2e-site-")
-    made = run_release("--site", site, RELEASE, RELEASE_BASE, HUB)
+    made = run_release("--site", site, "--windows-cert", certificates.chain, "--windows-key",
+                       certificates.key, "--windows-timestamp", time_stamps.url,
+                       RELEASE, RELEASE_BASE, HUB)
     if made.returncode != 0:
         shutil.rmtree(site, ignore_errors=True)
         raise AssertionError("release.sh failed:\n" + made.stderr[-6000:])
@@ -175,6 +295,8 @@ def setUpModule():
 def tearDownModule():
     site_server.stop()
     changed_server.stop()
+    time_stamps.stop()
+    certificates.remove()
     shutil.rmtree(site, ignore_errors=True)
     shutil.rmtree(keys, ignore_errors=True)
 
@@ -203,15 +325,47 @@ class ReleaseScriptTest(unittest.TestCase):
     def test_a_release_without_a_key_is_refused(self):
         folder = tempfile.mkdtemp(prefix="release-e2e-refused-")
         self.addCleanup(shutil.rmtree, folder, True)
-        unsigned = run_release("--site", os.path.join(folder, "site"), "2026.06.15", key=False)
+        settings = ["--unsigned-windows", "2026.06.15", RELEASE_BASE, HUB]
+        unsigned = run_release("--site", os.path.join(folder, "site"), *settings, key=False)
         self.assertEqual(unsigned.returncode, 1, unsigned.stderr)
         self.assertIn("no --key: a release must be signed", unsigned.stderr)
         # A secret key where git would commit it is no release key.
         committed = run_release("--key", os.path.join(ROOT, "README.md"), "--site",
-                                os.path.join(folder, "site"), "2026.06.15", key=False)
+                                os.path.join(folder, "site"), *settings, key=False)
         self.assertEqual(committed.returncode, 1, committed.stderr)
         self.assertIn("lies inside the repository where git would commit it", committed.stderr)
         self.assertFalse(os.path.exists(os.path.join(folder, "site")))
+
+    def test_a_release_names_its_pages_and_signs_its_windows_program_or_says_why_not(self):
+        folder = tempfile.mkdtemp(prefix="release-e2e-refused-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        signing = ["--windows-cert", certificates.chain, "--windows-key", certificates.key]
+        cases = [  # (arguments, the release key given, what the refusal says)
+            (["2026.06.15"], True, "give the default update base and the web pages that may call"),
+            (["2026.06.15", RELEASE_BASE], True, "give the default update base and the web pages"),
+            (["2026.06.15", RELEASE_BASE, HUB + "/"], True,
+             "ORIGINS 'https://hub.example.com/' is neither '*' nor comma-separated origins"),
+            (["2026.06.15", RELEASE_BASE, HUB], True,
+             "no --windows-cert: the Windows program would carry no Authenticode signature. On "
+             "Windows 11 with Smart App Control on, an unsigned program downloaded from the "
+             "internet does not start at all"),
+            (["--unsigned-windows"] + signing + ["2026.06.15", RELEASE_BASE, HUB], True,
+             "--unsigned-windows and the --windows-* signing options exclude each other"),
+            (signing[:2] + ["2026.06.15", RELEASE_BASE, HUB], True,
+             "--windows-cert needs --windows-key"),
+            # "*" is taken when written out, with a warning, and the release goes on (to the
+            # missing key here).
+            (["--unsigned-windows", "2026.06.15", RELEASE_BASE, "*"], False,
+             "warning: ORIGINS '*' lets every web page call the plugin: any site the user visits "
+             "while it runs could list the user's .txt files with excerpts"),
+        ]
+        for arguments, key, refusal in cases:
+            with self.subTest(arguments=arguments):
+                refused = run_release("--site", os.path.join(folder, "site"), *arguments, key=key)
+                self.assertEqual(refused.returncode, 1, refused.stderr)
+                self.assertIn(refusal, refused.stderr)
+                self.assertFalse(os.path.exists(os.path.join(folder, "site")))
+        self.assertIn("no --key", refused.stderr)
 
     def test_the_site_holds_both_packages_their_sums_and_the_release_file(self):
         sums = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=site, capture_output=True,
@@ -220,6 +374,15 @@ class ReleaseScriptTest(unittest.TestCase):
         with open(os.path.join(site, "release.json"), encoding="utf-8") as release_file:
             release = json.load(release_file)
         self.assertEqual(release["version"], RELEASE)
+        # What the packages were built with, for anyone who builds the release again.
+        commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD"], capture_output=True,
+                                text=True, check=True).stdout.strip()
+        with open(os.path.join(keys, "release.pub")) as public_key:
+            trusted = public_key.read().splitlines()[1]
+        self.assertEqual({name: release[name] for name in ("commit", "update_base",
+                                                           "allowed_origins", "trusted_keys")},
+                         {"commit": commit, "update_base": RELEASE_BASE, "allowed_origins": [HUB],
+                          "trusted_keys": [trusted]})
         listed = {entry["name"]: entry for entry in release["files"]}
         names = [name for name, *_ in PACKAGES.values()]
         self.assertEqual(sorted(listed), sorted(names + [name + ".minisig" for name in names]))
@@ -245,6 +408,62 @@ class ReleaseScriptTest(unittest.TestCase):
                     if program == "morvane-local-plugin":
                         mode = archive.getinfo(folder + "/" + program).external_attr >> 16
                         self.assertEqual(mode & 0o777, 0o755)
+
+    def signed_program(self, zip_path):
+        """The Windows program of a zip, unpacked into a temporary folder."""
+        name, folder, program, _ = PACKAGES["windows"]
+        unpacked = tempfile.mkdtemp(prefix="release-e2e-windows-")
+        self.addCleanup(shutil.rmtree, unpacked, True)
+        with zipfile.ZipFile(zip_path) as archive:
+            archive.extract(folder + "/" + program, unpacked)
+        return os.path.join(unpacked, folder, program)
+
+    def test_the_windows_program_carries_the_release_certificates_time_stamped_signature(self):
+        program = self.signed_program(os.path.join(site, PACKAGES["windows"][0]))
+        status, checked = authenticode_check(program, certificates.root)
+        self.assertEqual(status, 0, checked)
+        self.assertIn("Subject: /CN=" + SIGNER, checked)
+        self.assertIn("Timestamp Server Signature verification: ok", checked)
+        self.assertGreaterEqual(time_stamps.queries, 1)
+        # The trust comes from the certificate's root, which no system trusts.
+        status, checked = authenticode_check(program, "/etc/ssl/certs/ca-certificates.crt")
+        self.assertNotEqual(status, 0, checked)
+        # release.sh checked it too, and said that Windows will not trust such a certificate.
+        self.assertIn("verifies only against the certificates of %s itself" % certificates.chain,
+                      made.stderr)
+
+    def test_a_key_on_a_token_signs_through_pkcs11(self):
+        if not os.path.isfile(SOFTHSM) or not shutil.which("softhsm2-util"):
+            self.skipTest("SoftHSM (softhsm2) is not installed")
+        unsigned = os.path.join(ROOT, "build-win-release", "morvane-local-plugin.exe")
+        token = tempfile.mkdtemp(prefix="release-e2e-token-")
+        self.addCleanup(shutil.rmtree, token, True)
+        os.makedirs(os.path.join(token, "tokens"))
+        with open(os.path.join(token, "softhsm2.conf"), "w") as config:
+            config.write("directories.tokendir = %s\nobjectstore.backend = file\n"
+                         % os.path.join(token, "tokens"))
+        with open(os.path.join(token, "pin"), "w") as pin:
+            pin.write("1234\n")
+        env = dict(without_proxies(), SOFTHSM2_CONF=os.path.join(token, "softhsm2.conf"),
+                   MORVANE_WINDOWS_EXE=unsigned, DIST_DIR=os.path.join(token, "dist"))
+        for command in (["softhsm2-util", "--init-token", "--free", "--label", "release",
+                         "--so-pin", "5678", "--pin", "1234"],
+                        ["openssl", "pkcs8", "-topk8", "-nocrypt", "-in", certificates.key,
+                         "-out", os.path.join(token, "signer.p8")],
+                        ["softhsm2-util", "--import", os.path.join(token, "signer.p8"), "--token",
+                         "release", "--label", "signer", "--id", "01", "--pin", "1234"]):
+            subprocess.run(command, env=env, check=True, capture_output=True)
+        packaged = subprocess.run(
+            [PACKAGE_SCRIPT, "windows", "--windows-cert", certificates.chain, "--windows-key",
+             "pkcs11:token=release;object=signer;type=private", "--windows-pkcs11-module",
+             SOFTHSM, "--windows-password-file", os.path.join(token, "pin")],
+            env=env, capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
+        self.assertEqual(packaged.returncode, 0, packaged.stderr)
+        program = self.signed_program(os.path.join(token, "dist", os.path.basename(
+            PACKAGES["windows"][0])))
+        status, checked = authenticode_check(program, certificates.root)
+        self.assertEqual(status, 0, checked)
+        self.assertIn("Subject: /CN=" + SIGNER, checked)
 
     def test_the_linux_program_needs_only_the_c_library(self):
         name, folder, program, _ = PACKAGES["linux"]
@@ -430,6 +649,7 @@ class WindowsUpdateTest(UpdateFromTheRelease, unittest.TestCase):
         return service
 
     def test_the_older_windows_plugin_updates_to_the_release(self):
+        # The restarted plugin is the release's signed program, run under Wine.
         self.check_update(self.start_older_plugin(), "Windows 插件正在后台更新并重启。")
 
     def test_the_older_windows_plugin_refuses_changed_packages(self):

@@ -110,7 +110,8 @@ TEST_F(RequestAnswerTest, OnlyGetHeadAndOptionsReachTheEndpoints) {
       EXPECT_EQ(outcome.answer()->Status, 405);
       EXPECT_EQ(*outcome.answer()->header("Allow"), "GET, HEAD, OPTIONS");
       EXPECT_EQ(*outcome.answer()->header("Access-Control-Allow-Origin"), "*");
-      EXPECT_EQ(outcome.answer()->Body, "{\"error\":\"Method Not Allowed\"}");
+      EXPECT_EQ(outcome.answer()->Body,
+                "{\"error\":\"本地插件只接受 GET、HEAD 和 OPTIONS 请求。\"}");
     }
   }
   EXPECT_TRUE(reached_.empty());
@@ -124,6 +125,63 @@ TEST_F(RequestAnswerTest, OnlyGetHeadAndOptionsReachTheEndpoints) {
   EXPECT_EQ(answer("HEAD", "/api/health").answer()->Body, "/api/health");
   EXPECT_EQ(answer("GET", "/api/health").answer()->Body, "/api/health");
   EXPECT_EQ(answer("OPTIONS", "/api/health").answer()->Status, 204);
+}
+
+TEST_F(RequestAnswerTest, OnlyAnAllowedPagesPreflightIsLetThroughToTheLocalNetwork) {
+  const std::string hub = "https://hub.example";
+  struct preflightCase {
+    const char* Name;
+    std::string Method;
+    Headers RequestHeaders;
+    std::string Origins;
+    int Status;
+    bool AllowsPrivateNetwork;
+  };
+  const preflightCase cases[] = {
+      {"any origin",
+       "OPTIONS",
+       {{"Origin", hub}, {"Access-Control-Request-Private-Network", "true"}},
+       "*",
+       204,
+       true},
+      {"a listed origin",
+       "OPTIONS",
+       {{"Origin", hub}, {"Access-Control-Request-Private-Network", "true"}},
+       hub,
+       204,
+       true},
+      {"an unlisted origin",
+       "OPTIONS",
+       {{"Origin", "https://evil.example"}, {"Access-Control-Request-Private-Network", "true"}},
+       hub,
+       403,
+       false},
+      {"no page", "OPTIONS", {{"Access-Control-Request-Private-Network", "true"}}, "*", 204, false},
+      {"not asked", "OPTIONS", {{"Origin", hub}}, "*", 204, false},
+      {"asked otherwise",
+       "OPTIONS",
+       {{"Origin", hub}, {"Access-Control-Request-Private-Network", "false"}},
+       "*",
+       204,
+       false},
+      {"not a pre-flight",
+       "GET",
+       {{"Origin", hub}, {"Access-Control-Request-Private-Network", "true"}},
+       "*",
+       200,
+       false},
+  };
+  for (const preflightCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Outcome outcome = answer(c.Method, "/api/scan", c.RequestHeaders, c.Origins);
+    ASSERT_TRUE(outcome.answer());
+    EXPECT_EQ(outcome.answer()->Status, c.Status);
+    const std::string* allows = outcome.answer()->header("Access-Control-Allow-Private-Network");
+    EXPECT_EQ(allows != nullptr, c.AllowsPrivateNetwork);
+    if (allows) {
+      EXPECT_EQ(*allows, "true");
+    }
+  }
 }
 
 TEST_F(RequestAnswerTest, AListedOriginGetsItselfBackWithVary) {

@@ -15,7 +15,7 @@ class ScanHandlerTest : public testsupport::TemporaryFolderTest {
     request.Path = "/api/scan";
     request.Query = query;
     request.CallerGone = std::move(callerGone);
-    return scan_(request);
+    return scan_.answer(request);
   }
 
  private:

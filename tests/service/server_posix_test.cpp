@@ -39,7 +39,7 @@ std::uint16_t shortLimitsServer() {
     static std::condition_variable listening;
     static std::uint16_t chosen = 0;
     std::thread([limits] {
-      static const RequestHandler answer = [](const Request& request) {
+      static const Handler answer = [](const Request& request) {
         Response response;
         if (request.Path == "/large") response.Body.assign(largeAnswerBytes, 'x');
         return Outcome(std::move(response));
