@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
       [&](std::uint16_t listenedOn) {
         policy = service::CallerPolicy::fromSettings(listenedOn);
         updateHandler.listeningOn(listenedOn);
+        if (auto folder = platform::programFolder()) update::finishHandOverInBackground(*folder);
         listening = true;
         banner(std::to_string(listenedOn));
       });

@@ -296,4 +296,35 @@ bool recoverAtStart(const std::string& programFolder) {
   return programRestored;
 }
 
+void finishHandOverInBackground(const std::string& programFolder) {
+  if (platform::pathKind(platform::joinPathName(programFolder, journalName)) ==
+      platform::PathKind::missing) {
+    return;
+  }
+  std::thread([programFolder] {
+    const auto deadline = std::chrono::steady_clock::now() + oldServiceWaitLimit;
+    while (std::chrono::steady_clock::now() < deadline &&
+           platform::pathKind(platform::joinPathName(programFolder, journalName)) !=
+               platform::PathKind::missing) {
+      auto lock = takeInstallLock(programFolder);
+      if (!lock) return;
+      if (lock->has_value()) {
+        // The hand-over has ended: what its journal says is left is done now. A swap it left
+        // awaiting proof is proved by this very service, which it started.
+        auto journal = readJournal(programFolder);
+        if (!journal || !journal->has_value()) return;
+        InstallJournal found = std::move(**journal);
+        if (found.State == InstallState::swapped) {
+          if (!completeInstall(programFolder, found)) return;
+          appendLog(programFolder, completedOutcome);
+          found.State = InstallState::done;
+        }
+        if (found.State == InstallState::done) finishInstall(programFolder, found);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  }).detach();
+}
+
 }  // namespace update

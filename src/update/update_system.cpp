@@ -32,10 +32,17 @@ StartCommand startCommand(const UpdateSystem& system, const std::string& program
                           const std::vector<std::string>& arguments,
                           const std::string& interpreter) {
   if (system.StartForm == StartScriptForm::windowsCmd) {
-    // /D: no AutoRun command of the registry runs first.
-    return {{interpreter, "/D", "/C", system.StartScriptName},
+    // Appended, not " " + ...: GCC's string warning misfires on that in a release build.
+    std::string tail;
+    if (!arguments.empty()) {
+      tail += ' ';
+      tail += windowsStartArguments(arguments);
+    }
+    // /D: no AutoRun command of the registry runs first. ".\": Wine's cmd reads a bare
+    // "start-windows.bat" as its own command "start".
+    return {{interpreter, "/D", "/C", std::string(".\\") + system.StartScriptName},
             programFolder,
-            arguments.empty() ? std::string() : " " + windowsStartArguments(arguments)};
+            tail};
   }
   std::vector<std::string> command{interpreter,
                                    platform::joinPathName(programFolder, system.StartScriptName)};

@@ -16,8 +16,8 @@ inline constexpr const char* updateLogName = "update.log";
 // How a system's start script is started.
 enum class StartScriptForm {
   posixShell,  // <shell> <start script> <arguments...>
-  windowsCmd,  // <cmd> /D /C <start script's name> <arguments, as windowsStartArguments>, in
-               // the program's folder: the name alone, so that no character of the folder's
+  windowsCmd,  // <cmd> /D /C .\<start script's name> <arguments, as windowsStartArguments>,
+               // in the program's folder: the name alone, so that no character of the folder's
                // path is read by cmd
 };
 

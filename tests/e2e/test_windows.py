@@ -20,7 +20,8 @@ import unittest
 import unittest.mock
 import urllib.parse
 
-from e2e_support import (COPIED, COPY_FAILED, VERSION, UpdateServer, WindowsService,
+from e2e_support import (COPIED, COPY_FAILED, SIGNED_VERSION, UPDATE_LOG_LINE, VERSION,
+                         UpdateServer, WindowsService,
                          kill_processes, package, unix_processes_running, wait_for_file,
                          windows_path, wine_prefix)
 from service_process import ServiceProcess, binary_command, free_port
@@ -41,6 +42,14 @@ def start_windows_bat():
     source = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "start-windows.bat")
     with open(source, "rb") as text:
         return text.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+
+def new_start_windows_bat():
+    """The start script of the tests' new version: this same program, told to answer as the
+    signed version."""
+    return start_windows_bat().replace(
+        b"@echo off\r\n", b"@echo off\r\nset MORVANE_TEST_PLUGIN_VERSION=" +
+        SIGNED_VERSION.encode() + b"\r\n", 1)
 
 
 def utf8_novel(words, repeat):
@@ -331,14 +340,22 @@ class WindowsUpdateTest(unittest.TestCase):
 
         with open(binary_command()[-1], "rb") as exe:
             new_program = exe.read()
+        # Names that cmd would read: "!" (delayed expansion), "%", "^", "&", and Chinese, which
+        # the console's code page cannot show.
+        self.awkward = "子文件夹 & (x) 100%!/名字 ^!%.txt"
+        new_files = [
+            (self.FOLDER, b""),
+            (self.FOLDER + "morvane-local-plugin.exe", new_program),
+            (self.FOLDER + "start-windows.bat", new_start_windows_bat()),
+            (self.FOLDER + "data/settings.txt", b"new"),
+            (self.FOLDER + "data/extra/added.txt", b"added"),
+            (self.FOLDER + self.awkward, b"awkward"),
+        ]
+        broken = [(name, b"@echo off\r\nexit /b 3\r\n" if name.endswith(".bat") else data)
+                  for name, data in new_files]
         self.server = UpdateServer({path: (200, {}, body) for path, body in {
-            "/app/downloads/morvane-local-plugin-windows.zip": windows_package([
-                (self.FOLDER, b""),
-                (self.FOLDER + "morvane-local-plugin.exe", new_program),
-                (self.FOLDER + "start-windows.bat", start_windows_bat()),
-                (self.FOLDER + "data/settings.txt", b"new"),
-                (self.FOLDER + "data/extra/added.txt", b"added"),
-            ]),
+            "/app/downloads/morvane-local-plugin-windows.zip": windows_package(new_files),
+            "/broken/downloads/morvane-local-plugin-windows.zip": windows_package(broken),
             "/held/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER + "a-added.txt", b"added"),
                 (self.FOLDER + "data/settings.txt", b"new"),
@@ -385,29 +402,39 @@ class WindowsUpdateTest(unittest.TestCase):
         self.assertEqual(answer.json(), {"message": "Windows 插件正在后台更新并重启。", "ok": True,
                                          "updated": True, "version": VERSION})
 
-    def assertRestarted(self, timeout, *outcomes):
-        """The script's lines in update.log, the start script run, the new service answering
-        from the plugin folder, and nothing of the update left in the temporary folder or
-        beside the plugin."""
-        log = wait_for_file(os.path.join(self.plugin, "update.log"), timeout)
-        self.assertIsNotNone(log, "the restart script wrote no update.log line")
-        time.sleep(1)  # a failure's second line
-        with open(os.path.join(self.plugin, "update.log")) as whole:
-            log = whole.read()
-        # After cmd's own %date% %time%, whose form follows the system's locale.
-        self.assertRegex(log, "^" + "".join(r"\S.* update: %s\r?\n" % o for o in outcomes) + "$")
-        for name in ("morvane-update-new", "morvane-update-old"):
-            self.assertFalse(os.path.exists(os.path.join(self.plugin, name)), name)
+    def assertRestarted(self, timeout, version, *outcomes):
+        """The service answering as `version` from the plugin folder, the hand-over's lines in
+        update.log, and, once it has ended, nothing of the update left in the temporary folder
+        or beside the plugin. Returns the seconds until the service answered."""
+        started = time.monotonic()
         health = None
-        deadline = time.monotonic() + 60
-        while health is None and time.monotonic() < deadline:
+        while time.monotonic() - started < timeout:
             try:
                 health = self.service.get("/api/health", timeout=2)
+                if health.status == 200 and health.json()["version"] == version:
+                    break
             except OSError:
-                time.sleep(0.2)
-        self.assertIsNotNone(health, "the restarted service does not answer")
+                pass
+            health = None
+            time.sleep(0.1)
+        answered = time.monotonic() - started
+        log_path = os.path.join(self.plugin, "update.log")
+        self.assertIsNotNone(health, "no answer as %s; log: %r" % (
+            version, open(log_path).read() if os.path.exists(log_path) else None))
         self.assertEqual(health.json()["cwd"], windows_path(self.plugin))
+        # The hand-over's program, which cannot remove itself, is removed by the plugin it
+        # started once it has ended.
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and (
+                os.listdir(self.temporary) or
+                os.path.exists(os.path.join(self.plugin, "morvane-update-journal"))):
+            time.sleep(0.2)
+        with open(log_path) as whole:
+            self.assertRegex(whole.read(), "^" + "".join(UPDATE_LOG_LINE % o for o in outcomes) + "$")
+        for name in ("morvane-update-new", "morvane-update-old", "morvane-update-journal"):
+            self.assertFalse(os.path.exists(os.path.join(self.plugin, name)), name)
         self.assertEqual(os.listdir(self.temporary), [])
+        return answered
 
     def test_a_build_without_keys_refuses_to_update(self):
         temporary = windows_path(self.temporary)
@@ -442,10 +469,31 @@ class WindowsUpdateTest(unittest.TestCase):
         self.start_plugin(port_argument=True)
         self.assertHandedOver(self.update("/app"))
         self.assertEqual(self.service.process.wait(timeout=30), 0)
-        self.assertRestarted(60, COPIED)
+        seconds = self.assertRestarted(60, SIGNED_VERSION, COPIED)
+        print("good update under Wine: new version answers %.2f s after the old one ended" % seconds)
         self.assertEqual(self.read("data/settings.txt"), b"new")
         self.assertEqual(self.read("data/extra/added.txt"), b"added")
+        self.assertEqual(self.read(self.awkward), b"awkward")
         self.assertEqual(self.read("notes.txt"), b"the user's own file")
+        self.assertEqual(self.read("start-windows.bat"), new_start_windows_bat())
+
+    def test_a_release_that_does_not_start_is_rolled_back(self):
+        before = {name: self.read(name) for name in ("start-windows.bat", "data/settings.txt",
+                                                     "morvane-local-plugin.exe")}
+        self.start_plugin(port_argument=True)
+        self.assertHandedOver(self.update("/broken"))
+        self.assertEqual(self.service.process.wait(timeout=30), 0)
+        seconds = self.assertRestarted(
+            90, VERSION, COPIED, "the new version %s did not start: .*; the old version was put "
+            "back and started again" % SIGNED_VERSION)
+        print("broken release under Wine: old version answers %.2f s after the old one ended" %
+              seconds)
+        self.assertEqual({name: self.read(name) for name in before}, before)
+        self.assertFalse(os.path.exists(os.path.join(self.plugin, "data", "extra")))
+        self.assertFalse(os.path.exists(os.path.join(self.plugin, self.awkward)))
+        answer = self.update("/broken")
+        self.assertEqual(answer.status, 500)
+        self.assertIn("在这台电脑上没有启动", answer.json()["error"])
 
     def test_a_file_that_cannot_be_moved_puts_the_old_version_back_and_the_start_script_runs(self):
         # On Windows a file held open by another program cannot be renamed; Wine renames it
@@ -459,8 +507,8 @@ class WindowsUpdateTest(unittest.TestCase):
 
         self.assertHandedOver(self.update("/held"))
         self.assertEqual(self.service.process.wait(timeout=30), 0)
-        self.assertRestarted(120, COPY_FAILED,
-                             "the old version stays in place: a file could not be replaced .*")
+        self.assertRestarted(120, VERSION, COPY_FAILED,
+                             "the old version stays in place: rename .*held.txt: .*")
         # All or nothing: the files before the held one are back as they were.
         self.assertEqual(self.read("held.txt"), b"held")
         self.assertEqual(self.read("data/settings.txt"), b"old")
