@@ -248,8 +248,11 @@ int runHandOver(const HandOverPlan& plan) {
     appendLog(folder, installed.error().rfind(strandedPrefix, 0) == 0
                           ? strandedOutcome
                           : std::string(keptOutcome) + installed.error());
+    // The update's folder is named for whoever can remove it, should this program not.
+    const InstallJournal leftOver{InstallState::done, plan.Version, plan.UpdateFolder, {}, {}};
+    static_cast<void>(writeJournal(folder, leftOver));
     startOldVersion(plan);
-    static_cast<void>(platform::removeWithContents(plan.UpdateFolder));
+    finishInstall(folder, leftOver);
     return 1;
   }
   appendLog(folder, copiedOutcome + std::to_string(tries) + ")");
