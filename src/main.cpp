@@ -19,8 +19,8 @@
 #include "service/startup.h"
 #include "service/update_handler.h"
 #include "update/hand_over.h"
-#include "update/update_system.h"
 #include "update/update_settings.h"
+#include "update/update_system.h"
 
 int main(int argc, char** argv) {
   platform::keepRunningOnFailedWrites();

@@ -151,7 +151,8 @@ core::Status replaceFile(const std::string& from, const std::string& to);
 
 // Makes `copy` a second name of the file `existing` (a hard link), or, where the volume has no
 // such links (FAT, exFAT) or refuses one, a copy with its data and mode flushed to the disk,
-// made under the name `copy` + ".part" and renamed once whole. `copy` must not exist. Failure: "link ..." / the copy's failure.
+// made under the name `copy` + ".part" and renamed once whole. `copy` must not exist. Failure:
+// "link ..." / the copy's failure.
 core::Status linkOrCopyFile(const std::string& existing, const std::string& copy);
 
 // Copies the file `from` to `to` (created or truncated, with the mode of `from`), its data

@@ -329,9 +329,9 @@ core::Expected<std::uint64_t> freeSpace(const std::string& folder) {
 }
 
 core::Expected<std::optional<FileLock>> FileLock::tryTake(const std::string& path, Mode mode) {
-  const HANDLE file = ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    shareEverything, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareEverything, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastSystemFailure("open", path);
   OVERLAPPED at{};
   const DWORD flags =
@@ -339,7 +339,8 @@ core::Expected<std::optional<FileLock>> FileLock::tryTake(const std::string& pat
   if (!::LockFileEx(file, flags, 0, 1, 0, &at)) {
     const DWORD error = ::GetLastError();
     ::CloseHandle(file);
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return std::optional<FileLock>();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+      return std::optional<FileLock>();
     return systemFailure("lock", path, error);
   }
   return std::optional<FileLock>(FileLock(reinterpret_cast<std::intptr_t>(file)));

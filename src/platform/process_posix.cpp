@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -61,9 +61,11 @@ core::Expected<std::string> programFile() {
   buffer.resize(static_cast<size_t>(length));
   // Linux marks the link of a program whose file has been renamed over or removed.
   constexpr std::string_view gone = " (deleted)";
-  if (buffer.size() >= gone.size() && buffer.compare(buffer.size() - gone.size(), gone.size(), gone) == 0 &&
+  if (buffer.size() >= gone.size() &&
+      buffer.compare(buffer.size() - gone.size(), gone.size(), gone) == 0 &&
       ::access(buffer.c_str(), F_OK) != 0) {
-    return core::fail("readlink /proc/self/exe: the program's file has been replaced since it started");
+    return core::fail(
+        "readlink /proc/self/exe: the program's file has been replaced since it started");
   }
   return buffer;
 }

@@ -1,12 +1,12 @@
 #include "service/health_handler.h"
 
+#include <string>
+#include <utility>
+
 #include "platform/files.h"
 #include "platform/process.h"
 #include "service/json_writer.h"
 #include "service/plugin_identity.h"
-
-#include <string>
-#include <utility>
 
 namespace service {
 

@@ -20,8 +20,7 @@ namespace {
 // The lines appended to update.log, after the date and "update: ". A copy that succeeds says at
 // which try: a later one means that some file was still in use.
 constexpr const char* copiedOutcome = "new files copied (try ";
-const std::string failedOutcome = "copying the new files failed " +
-                                  std::to_string(installTries) +
+const std::string failedOutcome = "copying the new files failed " + std::to_string(installTries) +
                                   " times, starting the plugin anyway";
 constexpr const char* keptOutcome = "the old version stays in place: ";
 constexpr const char* recoveredOutcome =
@@ -112,17 +111,17 @@ bool newVersionRuns(const HandOverPlan& plan, CutForTests& cut) {
   auto started = startPlugin(plan);
   cut();
   if (!started) {
-    appendLog(plan.ProgramFolder, "the new version " + plan.Version + " did not start: " +
-                                      started.error() + rolledBackOutcome);
+    appendLog(plan.ProgramFolder, "the new version " + plan.Version +
+                                      " did not start: " + started.error() + rolledBackOutcome);
     return false;
   }
   const auto limit =
       platform::timeLimitOrTestValue("MORVANE_TEST_START_SECONDS", newVersionStartLimit);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::optional<std::chrono::steady_clock::time_point> ended;
-  std::string why = "no answer on port " + std::to_string(plan.Port) + " within " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                    " s";
+  std::string why =
+      "no answer on port " + std::to_string(plan.Port) + " within " +
+      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s";
   while (std::chrono::steady_clock::now() < deadline) {
     if (answersAs(plan.Port, plan.Version)) return true;
     if (!ended && !started->isRunning()) ended = std::chrono::steady_clock::now();
@@ -155,9 +154,12 @@ void noteRecovery(const std::string& programFolder, Recovery recovery) {
 }  // namespace
 
 std::vector<std::string> handOverArguments(const HandOverPlan& plan) {
-  std::vector<std::string> words{handOverOption,     std::to_string(plan.OldService),
-                                 std::to_string(plan.Port), plan.Version,
-                                 plan.PackageFolder, plan.ProgramFolder,
+  std::vector<std::string> words{handOverOption,
+                                 std::to_string(plan.OldService),
+                                 std::to_string(plan.Port),
+                                 plan.Version,
+                                 plan.PackageFolder,
+                                 plan.ProgramFolder,
                                  plan.UpdateFolder};
   words.insert(words.end(), plan.StartArguments.begin(), plan.StartArguments.end());
   return words;
@@ -185,8 +187,7 @@ std::optional<HandOverPlan> parseHandOverArguments(const std::vector<std::string
 }
 
 std::string failedVersion(const std::string& programFolder) {
-  auto text =
-      platform::readFileUpTo(platform::joinPathName(programFolder, failedVersionName), 256);
+  auto text = platform::readFileUpTo(platform::joinPathName(programFolder, failedVersionName), 256);
   if (!text) return {};
   std::string version = std::move(*text);
   while (!version.empty() && (version.back() == '\n' || version.back() == '\r')) {
@@ -262,7 +263,8 @@ int runHandOver(const HandOverPlan& plan) {
   if (!journal || !journal->has_value()) return 1;  // not reached: installPackage wrote it
   InstallJournal swapped = std::move(**journal);
   if (newVersionRuns(plan, cut)) {
-    static_cast<void>(platform::removeWithContents(platform::joinPathName(folder, failedVersionName)));
+    static_cast<void>(
+        platform::removeWithContents(platform::joinPathName(folder, failedVersionName)));
     static_cast<void>(completeInstall(folder, swapped, cut.hook()));
   } else {
     // Remembered first: a cut while undoing still keeps the page from asking for it again.

@@ -43,12 +43,12 @@ inline constexpr const char* handOverOption = "--morvane-hand-over";
 
 // What the hand-over needs to know. Paths are UTF-8 and absolute.
 struct HandOverPlan {
-  unsigned long OldService = 0;  // the process id of the service that is ending
-  std::uint16_t Port = 0;        // where the service listened, and the new version must
-  std::string Version;           // the version being installed
-  std::string PackageFolder;     // the unpacked package folder: the new files
-  std::string ProgramFolder;     // where they go
-  std::string UpdateFolder;      // the update's temporary folder
+  unsigned long OldService = 0;             // the process id of the service that is ending
+  std::uint16_t Port = 0;                   // where the service listened, and the new version must
+  std::string Version;                      // the version being installed
+  std::string PackageFolder;                // the unpacked package folder: the new files
+  std::string ProgramFolder;                // where they go
+  std::string UpdateFolder;                 // the update's temporary folder
   std::vector<std::string> StartArguments;  // the service's own arguments, given to it again
 };
 

@@ -22,12 +22,9 @@ struct Named {
   const char* Name;
 };
 constexpr Named stateNames[] = {
-    {InstallState::handingOver, "handing-over"},
-    {InstallState::staging, "staging"},
-    {InstallState::swapping, "swapping"},
-    {InstallState::swapped, "swapped"},
-    {InstallState::rollingBack, "rolling-back"},
-    {InstallState::done, "done"},
+    {InstallState::handingOver, "handing-over"}, {InstallState::staging, "staging"},
+    {InstallState::swapping, "swapping"},        {InstallState::swapped, "swapped"},
+    {InstallState::rollingBack, "rolling-back"}, {InstallState::done, "done"},
 };
 struct EntryName {
   InstallEntry::Kind What;
@@ -147,9 +144,9 @@ void step(const StepHook& afterStep) {
 }
 
 // Undoes a swap as far as it went: every file that is no longer staged (it was renamed into
-// place) gets its old one back from the backup, or is removed when the package added it; added folders removed when empty. Then the
-// staging folder and the backup go, unless a file could not be put back: then the backup keeps
-// it, and the failure says so.
+// place) gets its old one back from the backup, or is removed when the package added it; added
+// folders removed when empty. Then the staging folder and the backup go, unless a file could not be
+// put back: then the backup keeps it, and the failure says so.
 core::Status undoSwap(const std::string& programFolder, const InstallJournal& journal,
                       const StepHook& afterStep, bool* programRestored = nullptr) {
   const std::string staging = platform::joinPathName(programFolder, stagingFolderName);
@@ -273,7 +270,8 @@ std::string journalText(const InstallJournal& journal) {
   text += "program " + escaped(journal.Program) + "\n";
   for (const InstallEntry& entry : journal.Entries) {
     for (const EntryName& kind : entryNames) {
-      if (kind.What == entry.What) text += std::string(kind.Name) + " " + escaped(entry.Path) + "\n";
+      if (kind.What == entry.What)
+        text += std::string(kind.Name) + " " + escaped(entry.Path) + "\n";
     }
   }
   text += "end\n";
@@ -377,8 +375,8 @@ core::Expected<std::vector<InstallEntry>> plannedEntries(const std::string& pack
   for (const PackageItem& item : *items) {
     const platform::PathKind there = platform::pathKind(under(programFolder, item.Path));
     if (there == platform::PathKind::missing) {
-      entries.push_back({item.IsFolder ? InstallEntry::Kind::addFolder : InstallEntry::Kind::addFile,
-                         item.Path});
+      entries.push_back(
+          {item.IsFolder ? InstallEntry::Kind::addFolder : InstallEntry::Kind::addFile, item.Path});
     } else if (item.IsFolder ? there != platform::PathKind::folder
                              : there != platform::PathKind::file) {
       return core::fail("更新包中的 " + item.Path + " 与插件文件夹中的同名项类型不同");
@@ -407,7 +405,8 @@ core::Status installPackage(const std::string& packageFolder, const std::string&
   auto entries = plannedEntries(packageFolder, programFolder, program, startScript);
   if (!entries) return core::fail(entries.error());
   bool replacesProgram = false;
-  for (const InstallEntry& entry : *entries) replacesProgram = replacesProgram || entry.Path == program;
+  for (const InstallEntry& entry : *entries)
+    replacesProgram = replacesProgram || entry.Path == program;
 
   // 1. The staging folder, each file's data flushed, then the folders' names.
   InstallJournal journal{InstallState::staging, version, updateFolder,
@@ -479,8 +478,8 @@ core::Status installPackage(const std::string& packageFolder, const std::string&
   // 3. Nothing counts as placed that is not the package's, byte for byte.
   for (const PackageItem& item : *items) {
     if (item.IsFolder) continue;
-    if (core::Status same = sameBytes(under(packageFolder, item.Path),
-                                      under(programFolder, item.Path), item.Path);
+    if (core::Status same =
+            sameBytes(under(packageFolder, item.Path), under(programFolder, item.Path), item.Path);
         !same) {
       return undo(same);
     }
@@ -521,8 +520,8 @@ void finishInstall(const std::string& programFolder, const InstallJournal& journ
   static_cast<void>(removeJournal(programFolder));
 }
 
-core::Expected<Recovery> recoverInstall(const std::string& programFolder,
-                                        const StepHook& afterStep, bool* programRestored) {
+core::Expected<Recovery> recoverInstall(const std::string& programFolder, const StepHook& afterStep,
+                                        bool* programRestored) {
   auto journal = readJournal(programFolder);
   if (!journal) return core::fail(journal.error());
   Recovery what = Recovery::nothingToDo;
@@ -584,8 +583,7 @@ core::Expected<Recovery> recoverInstall(const std::string& programFolder,
       found.State = InstallState::done;
       what = Recovery::completed;
       break;
-    case InstallState::done:
-      break;
+    case InstallState::done: break;
   }
   finishInstall(programFolder, found);
   return what;

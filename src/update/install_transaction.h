@@ -137,8 +137,9 @@ core::Expected<Recovery> recoverInstall(const std::string& programFolder,
                                         bool* programRestored = nullptr);
 
 // The package's entries as installPackage would journal them for `programFolder`, `program` and
-// then `startScript` last (exposed for the checks before an update, and for the tests). Fails when a package file would replace a
-// folder, or a package folder a file: "更新包中的 <path> 与插件文件夹中的同名项类型不同".
+// then `startScript` last (exposed for the checks before an update, and for the tests). Fails when
+// a package file would replace a folder, or a package folder a file: "更新包中的 <path>
+// 与插件文件夹中的同名项类型不同".
 core::Expected<std::vector<InstallEntry>> plannedEntries(const std::string& packageFolder,
                                                          const std::string& programFolder,
                                                          const std::string& program = {},

@@ -13,7 +13,9 @@ namespace update {
 
 namespace {
 
-std::string mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); }
+std::string mebibytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (1u << 20) - 1) >> 20);
+}
 
 }  // namespace
 
@@ -73,9 +75,8 @@ core::Expected<std::string> scheduleWindowsUpdate(const HandOverPlan& plan, Proc
   command.insert(command.end(), words.begin(), words.end());
   // From now on the update's folder is the program folder's to remove, should a cut stop the
   // hand-over before it starts.
-  if (core::Status journaled = writeJournal(plan.ProgramFolder, {InstallState::handingOver,
-                                                                 plan.Version, plan.UpdateFolder,
-                                                                 {}, {}});
+  if (core::Status journaled = writeJournal(
+          plan.ProgramFolder, {InstallState::handingOver, plan.Version, plan.UpdateFolder, {}, {}});
       !journaled) {
     return core::fail(journaled.error());
   }

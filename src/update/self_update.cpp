@@ -9,8 +9,8 @@
 #include "update/package_signature.h"
 #include "update/package_url.h"
 #include "update/restart.h"
-#include "update/update_system.h"
 #include "update/update_public_keys.h"
+#include "update/update_system.h"
 #include "update/zip_extract.h"
 
 namespace update {
@@ -43,10 +43,12 @@ class UpdateFolderGuard {
 
 // Fetches the signature served beside the package and checks the downloaded package against it.
 // The signature's file is removed again: once checked, only the package is needed.
-core::Expected<SignedRelease> checkSignedPackage(const std::string& packageURL, const std::string& archivePath,
-                                const std::string& updateFolder, const std::vector<PublicKey>& keys,
-                                const std::vector<UpdateOrigin>& trustedOrigins,
-                                std::string_view runningVersion) {
+core::Expected<SignedRelease> checkSignedPackage(const std::string& packageURL,
+                                                 const std::string& archivePath,
+                                                 const std::string& updateFolder,
+                                                 const std::vector<PublicKey>& keys,
+                                                 const std::vector<UpdateOrigin>& trustedOrigins,
+                                                 std::string_view runningVersion) {
   const std::string signaturePath = platform::joinPlatformPath(updateFolder, signatureFileName);
   if (core::Status fetched = downloadFile(packageURL + signatureSuffix, signaturePath,
                                           trustedOrigins, packageSignature);
@@ -116,8 +118,8 @@ core::Expected<std::string> runSelfUpdate(const SelfUpdateRequest& request) {
     return core::fail(fetched.error());
   }
   // Nothing of the package is opened before its signature has been checked.
-  auto release = checkSignedPackage(*url, archivePath, *updateFolder, *keys, trustedOrigins,
-                                    runningVersion);
+  auto release =
+      checkSignedPackage(*url, archivePath, *updateFolder, *keys, trustedOrigins, runningVersion);
   if (!release) return core::fail(release.error());
   if (!refused.empty() && refused == release->Version) return didNotStartHere(refused);
   const std::string extractFolder = platform::joinPlatformPath(*updateFolder, extractionFolderName);
@@ -134,8 +136,12 @@ core::Expected<std::string> runSelfUpdate(const SelfUpdateRequest& request) {
     return core::fail(fits.error());
   }
 
-  HandOverPlan plan{platform::currentProcessId(), request.Port,       release->Version,
-                    packageFolder,                *programFolder,     *updateFolder,
+  HandOverPlan plan{platform::currentProcessId(),
+                    request.Port,
+                    release->Version,
+                    packageFolder,
+                    *programFolder,
+                    *updateFolder,
                     request.ServiceArguments};
   auto handedOver = scheduleWindowsUpdate(plan);
   if (!handedOver) return core::fail(handedOver.error());

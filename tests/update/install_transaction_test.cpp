@@ -130,13 +130,15 @@ TEST_F(InstallTransactionTest, AJournalReadsBackAsItWasWritten) {
 }
 
 TEST_F(InstallTransactionTest, AnInstallPutsThePackageInPlaceAndCompletes) {
-  ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh"));
+  ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_,
+                             "morvane-local-plugin", "start-linux.sh"));
   EXPECT_EQ(tree(program_), fresh_);
   auto journal = readJournal(program_);
   ASSERT_TRUE(journal && journal->has_value());
   EXPECT_EQ((*journal)->State, InstallState::swapped);
   // The old files are kept until the new version has proved itself.
-  EXPECT_EQ(bytesOf(pathFrom(program_ + "/" + backupFolderName + "/data/settings.txt")), "old settings");
+  EXPECT_EQ(bytesOf(pathFrom(program_ + "/" + backupFolderName + "/data/settings.txt")),
+            "old settings");
 
   ASSERT_TRUE(completeInstall(program_, **journal));
   auto done = readJournal(program_);
@@ -146,7 +148,8 @@ TEST_F(InstallTransactionTest, AnInstallPutsThePackageInPlaceAndCompletes) {
 }
 
 TEST_F(InstallTransactionTest, ARollBackPutsTheOldVersionBackWhole) {
-  ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh"));
+  ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_,
+                             "morvane-local-plugin", "start-linux.sh"));
   auto journal = readJournal(program_);
   ASSERT_TRUE(journal && journal->has_value());
   ASSERT_TRUE(rollBackInstall(program_, **journal));
@@ -164,7 +167,8 @@ TEST_F(InstallTransactionTest, ACutAtAnyStepOfAnInstallIsRecoveredToAWholeVersio
     fs::create_directories(updateFolder_);
     bool cut = false;
     try {
-      ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh", cutAt(at)));
+      ASSERT_TRUE(installPackage(package_, program_, "2026.06.15", updateFolder_,
+                                 "morvane-local-plugin", "start-linux.sh", cutAt(at)));
     } catch (const Cut&) {
       cut = true;
     }
@@ -172,8 +176,7 @@ TEST_F(InstallTransactionTest, ACutAtAnyStepOfAnInstallIsRecoveredToAWholeVersio
     ASSERT_TRUE(journal);
     // Once the new program stands in the folder, the program that starts next is the new one,
     // and the folder is finished as the new version.
-    const bool inTheSwap =
-        journal->has_value() && (*journal)->State == InstallState::swapping;
+    const bool inTheSwap = journal->has_value() && (*journal)->State == InstallState::swapping;
     const bool programInPlace =
         inTheSwap && !exists(program_ + "/" + stagingFolderName + "/morvane-local-plugin");
     const bool pastTheSwap =
@@ -227,7 +230,8 @@ TEST_F(InstallTransactionTest, ACutRecoveryOrRollBackIsRecoveredTheSameWay) {
         }
       }
       try {
-        static_cast<void>(installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh",
+        static_cast<void>(installPackage(package_, program_, "2026.06.15", updateFolder_,
+                                         "morvane-local-plugin", "start-linux.sh",
                                          rollBack ? StepHook() : cutAt(9)));
       } catch (const Cut&) {
       }
@@ -254,9 +258,10 @@ TEST_F(InstallTransactionTest, AFailedSwapIsUndoneBeforeItsErrorIsReturned) {
   // The staged copy of a file vanishes just before it would be renamed into place.
   const std::string staged = program_ + "/" + stagingFolderName + "/start-linux.sh";
   int step = 0;
-  core::Status installed = installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh", [&] {
-    if (++step == 9) fs::remove(staged);
-  });
+  core::Status installed = installPackage(package_, program_, "2026.06.15", updateFolder_,
+                                          "morvane-local-plugin", "start-linux.sh", [&] {
+                                            if (++step == 9) fs::remove(staged);
+                                          });
   ASSERT_FALSE(installed);
   EXPECT_NE(installed.error().find("start-linux.sh"), std::string::npos) << installed.error();
   EXPECT_EQ(tree(program_), old_);
@@ -267,7 +272,8 @@ TEST_F(InstallTransactionTest, AFailedSwapIsUndoneBeforeItsErrorIsReturned) {
 
 TEST_F(InstallTransactionTest, APackageFileWhereTheFolderHasAFolderIsRefusedBeforeAnyChange) {
   write(package_, {{"notes.txt/inside.txt", "x"}});
-  core::Status installed = installPackage(package_, program_, "2026.06.15", updateFolder_, "morvane-local-plugin", "start-linux.sh");
+  core::Status installed = installPackage(package_, program_, "2026.06.15", updateFolder_,
+                                          "morvane-local-plugin", "start-linux.sh");
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error(), "更新包中的 notes.txt 与插件文件夹中的同名项类型不同");
   EXPECT_EQ(tree(program_), old_);

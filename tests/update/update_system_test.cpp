@@ -38,11 +38,11 @@ TEST(UpdateSystemTest, EachSystemHasItsNames) {
 // is one argument of the shell; on Windows cmd gets the script's bare name, in the folder.
 TEST(UpdateSystemTest, TheStartScriptIsStartedWithoutAShellReadingThePath) {
   const std::string folder = "C:\\Users\\张三\\插件 & (x) 100%!";
-  const StartCommand shell = startCommand(updateSystems[0], "/home/张三/插件 & (x) 100%!",
-                                          {"9000", "a b"}, "/bin/sh");
-  EXPECT_EQ(shell.Command, (std::vector<std::string>{"/bin/sh",
-                                                     "/home/张三/插件 & (x) 100%!/start-linux.sh",
-                                                     "9000", "a b"}));
+  const StartCommand shell =
+      startCommand(updateSystems[0], "/home/张三/插件 & (x) 100%!", {"9000", "a b"}, "/bin/sh");
+  EXPECT_EQ(shell.Command,
+            (std::vector<std::string>{"/bin/sh", "/home/张三/插件 & (x) 100%!/start-linux.sh",
+                                      "9000", "a b"}));
   EXPECT_EQ(shell.WorkingFolder, "");
   EXPECT_EQ(shell.CommandLineTail, "");
 
@@ -90,10 +90,12 @@ TEST(HandOverArgumentsTest, APlanComesBackAsItWasGiven) {
   EXPECT_EQ(handOverArguments(*parsed), words);
 
   // Anything else is the service's own arguments, never a hand-over.
-  for (const std::vector<std::string>& other : std::vector<std::vector<std::string>>{
-           {}, {"8766"}, {handOverOption, "x", "8766", "v", "p", "f", "u"},
-           {handOverOption, "1", "65536", "v", "p", "f", "u"},
-           {handOverOption, "1", "80", "v", "p", "f"}}) {
+  for (const std::vector<std::string>& other :
+       std::vector<std::vector<std::string>>{{},
+                                             {"8766"},
+                                             {handOverOption, "x", "8766", "v", "p", "f", "u"},
+                                             {handOverOption, "1", "65536", "v", "p", "f", "u"},
+                                             {handOverOption, "1", "80", "v", "p", "f"}}) {
     EXPECT_FALSE(parseHandOverArguments(other));
   }
 }
