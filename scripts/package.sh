@@ -123,6 +123,16 @@ assemble() {
     cp "$root/packaging/$start" "$dist/$folder/$start"
     chmod 0755 "$dist/$folder/$start"
   fi
+  # A name the Windows plugin could not give a file is refused here, as the plugin refuses it when
+  # it unpacks (zip_entry.h, isWindowsFileName): never dropped or changed on the way.
+  if [[ $program == *.exe ]]; then
+    local bad
+    bad=$(cd "$dist" && find "$folder" | LC_ALL=C grep -E '[<>:"|?*[:cntrl:]]|[. ](/|$)|(^|/)(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.[^/]*)?(/|$)' -i || true)
+    if [ -n "$bad" ]; then
+      echo "package.sh: names Windows cannot give a file: $bad" >&2
+      exit 1
+    fi
+  fi
   # The folder first, then its files by name; every entry dated at the commit. -X: no extra
   # Unix timestamps or owners; the entries keep their Unix modes.
   local entries=("$folder/")

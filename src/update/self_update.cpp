@@ -123,7 +123,10 @@ core::Expected<std::string> runSelfUpdate(const SelfUpdateRequest& request) {
   if (!release) return core::fail(release.error());
   if (!refused.empty() && refused == release->Version) return didNotStartHere(refused);
   const std::string extractFolder = platform::joinPlatformPath(*updateFolder, extractionFolderName);
-  if (core::Status unpacked = unzip(archivePath, extractFolder); !unpacked) {
+  if (core::Status unpacked =
+          unzip(archivePath, extractFolder,
+                thisUpdateSystem().WindowsNamesOnly ? EntryNames::windows : EntryNames::any);
+      !unpacked) {
     return core::fail(unpacked.error());
   }
   const std::string packageFolder =

@@ -11,11 +11,11 @@ namespace {
 
 constexpr UpdateSystem systems[] = {
     {"linux", "morvane-local-plugin-linux.zip", "MorvaneLocalPlugin-Linux", "start-linux.sh",
-     "morvane-local-plugin", StartScriptForm::posixShell, HandOverProgram::itsOwnFile,
+     "morvane-local-plugin", StartScriptForm::posixShell, HandOverProgram::itsOwnFile, false,
      "Linux 插件正在后台更新并重启。"},
     {"windows", "morvane-local-plugin-windows.zip", "MorvaneLocalPlugin-Windows",
      "start-windows.bat", "morvane-local-plugin.exe", StartScriptForm::windowsCmd,
-     HandOverProgram::aCopy, "Windows 插件正在后台更新并重启。"},
+     HandOverProgram::aCopy, true, "Windows 插件正在后台更新并重启。"},
 };
 
 }  // namespace

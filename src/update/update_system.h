@@ -40,6 +40,7 @@ struct UpdateSystem {
   const char* ProgramName;        // in the program's folder: the plugin's program
   StartScriptForm StartForm;
   HandOverProgram HandOver;
+  bool WindowsNamesOnly;        // the package may hold only names Windows can give a file
   const char* HandOverMessage;  // the answer's message once the hand-over runs
 };
 

@@ -1,6 +1,7 @@
 #include "update/zip_entry.h"
 
 #include "platform/windows_path_clean.h"
+#include "text/ascii.h"
 
 namespace update {
 
@@ -49,6 +50,33 @@ EntryMode entryModeOf(std::string_view name, uint8_t madeBy, uint32_t externalAt
   }
   if (!name.empty() && name.back() == '/') mode.Directory = true;
   return mode;
+}
+
+bool isWindowsFileName(std::string_view name) {
+  static constexpr std::string_view devices[] = {"con", "prn", "aux", "nul"};
+  while (!name.empty()) {
+    const size_t end = name.find_first_of("/\\");
+    const std::string_view element = name.substr(0, end);
+    name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
+    if (element.empty() || element == "." || element == "..") continue;
+    for (char c : element) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+        return false;
+      }
+    }
+    if (element.back() == '.' || element.back() == ' ') return false;
+    std::string stem(element.substr(0, element.find('.')));
+    for (char& c : stem) c = text::asciiLower(c);
+    for (std::string_view device : devices) {
+      if (stem == device) return false;
+    }
+    if (stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) &&
+        stem[3] >= '1' && stem[3] <= '9') {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace update

@@ -19,6 +19,13 @@ namespace update {
 // the destination itself ("", ".", "./", "a/.."), while "a/../b.txt" gives "b.txt".
 std::optional<std::string> containedEntryPath(std::string_view destination, std::string_view name);
 
+// Whether every element of an entry's name (split at "/" and "\") is a name Windows can give a
+// file: none of the characters < > : " | ? * or a control character (":" would name a stream of
+// another file), no trailing dot or space (Windows drops them, so two names become one), and
+// not a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with any extension, in any case).
+// Empty elements and "." or ".." are left to containedEntryPath.
+bool isWindowsFileName(std::string_view name);
+
 // How an entry is created.
 struct EntryMode {
   bool Directory = false;

@@ -113,7 +113,8 @@ core::Status checkPackageLayout(const std::string& archivePath, zip_t* archive) 
 
 }  // namespace
 
-core::Status unzip(const std::string& archivePath, const std::string& destination) {
+core::Status unzip(const std::string& archivePath, const std::string& destination,
+                   EntryNames names) {
   auto archive = openArchive(archivePath);
   if (!archive) return core::fail(archive.error());
   if (core::Status sound = checkPackageLayout(archivePath, archive->get()); !sound) {
@@ -121,6 +122,15 @@ core::Status unzip(const std::string& archivePath, const std::string& destinatio
   }
 
   const zip_int64_t entries = zip_get_num_entries(archive->get(), 0);
+  // A name the system cannot hold would be dropped or turned into another one: refused whole.
+  for (zip_int64_t i = 0; names == EntryNames::windows && i < entries; ++i) {
+    const char* rawName =
+        zip_get_name(archive->get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (rawName == nullptr) return zipFailure("read", archivePath, zip_get_error(archive->get()));
+    if (!isWindowsFileName(rawName)) {
+      return core::fail(std::string("更新包包含 Windows 不能使用的文件名：") + rawName);
+    }
+  }
   for (zip_int64_t i = 0; i < entries; ++i) {
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
     const char* rawName = zip_get_name(archive->get(), index, ZIP_FL_ENC_RAW);

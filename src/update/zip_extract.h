@@ -23,6 +23,11 @@ namespace update {
 // size mismatch, a folder or file that cannot be created or written. Entries written before a
 // failure stay; the caller removes the whole folder. Streams and the archive are closed on every
 // way out.
-core::Status unzip(const std::string& archivePath, const std::string& destination);
+//
+// With EntryNames::windows, an entry whose name Windows cannot give a file (isWindowsFileName) is
+// refused before anything is written: "更新包包含 Windows 不能使用的文件名：<name as stored>".
+enum class EntryNames { any, windows };
+core::Status unzip(const std::string& archivePath, const std::string& destination,
+                   EntryNames names = EntryNames::any);
 
 }  // namespace update

@@ -363,6 +363,8 @@ class WindowsUpdateTest(unittest.TestCase):
             ]),
             "/slip/downloads/morvane-local-plugin-windows.zip": windows_package([
                 (self.FOLDER + "app.txt", b"ok"), ("..\\evil.txt", b"evil")]),
+            "/stream/downloads/morvane-local-plugin-windows.zip": windows_package([
+                (self.FOLDER + "app.txt", b"ok"), (self.FOLDER + "app.txt:hidden", b"x")]),
         }.items()})
         self.addCleanup(self.server.stop)
 
@@ -455,7 +457,8 @@ class WindowsUpdateTest(unittest.TestCase):
     def test_failed_updates_leave_nothing_and_the_service_runs_on(self):
         self.start_plugin()
         cases = [("/missing", "下载更新包失败：HTTP 404"),
-                 ("/slip", "更新包包含非法路径：..\\evil.txt")]
+                 ("/slip", "更新包包含非法路径：..\\evil.txt"),
+                 ("/stream", "更新包包含 Windows 不能使用的文件名：" + self.FOLDER + "app.txt:hidden")]
         for base, error in cases:
             with self.subTest(base=base):
                 answer = self.update(base)

@@ -60,5 +60,22 @@ TEST(EntryModeTest, FollowsTheSystemThatMadeTheEntry) {
   }
 }
 
+// Names a user's folders hold are carried as they are; only what Windows cannot give a file is
+// refused.
+TEST(WindowsFileNameTest, RefusesOnlyWhatWindowsCannotName) {
+  for (const char* name :
+       {"MorvaneLocalPlugin-Windows/start-windows.bat", "子文件夹 & (x) 100%!/名字 ^!%.txt",
+        "a/./b/../c.txt", "dir/", "console/file", "COM0.txt", "COM10", "nul-ish.txt", ".hidden",
+        "a\\b.txt"}) {
+    EXPECT_TRUE(isWindowsFileName(name)) << name;
+  }
+  for (const char* name :
+       {"a/b:stream.txt", "a/what?.txt", "a/star*.txt", "a/\"q\".txt", "a/<x>.txt", "a/p|q",
+        "a/tab\t.txt", "a/trailing.", "a/trailing ", "trailing./b.txt", "CON", "a/con.txt", "Nul",
+        "aux.tar.gz", "con.d/file", "prn/x", "COM1.log", "lpt9"}) {
+    EXPECT_FALSE(isWindowsFileName(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace update
