@@ -49,7 +49,7 @@ class UpdateTurn {
 
 }  // namespace
 
-Outcome UpdateHandler::operator()(const Request& request) {
+Outcome UpdateHandler::answer(const Request& request) {
   const std::string base = trimmedQueryValue(request, "base");
   const std::string version = trimmedQueryValue(request, "version");
 

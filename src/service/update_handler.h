@@ -32,7 +32,9 @@ class UpdateHandler {
   // status 0 once that answer has been written and the requests still running have finished
   // (see serve). While an update runs, another request that would download is answered 409 with
   // "插件正在更新，请稍候，不要重复点击。".
-  Outcome operator()(const Request& request);
+  Outcome answer(const Request& request);
+  // What the router holds.
+  Outcome operator()(const Request& request) { return answer(request); }
 
   // The port the service listens on, once it is known: the new version must answer there.
   void listeningOn(std::uint16_t port) { port_.store(port); }
