@@ -140,6 +140,31 @@ class UpdateServer:
         self.httpd.server_close()
 
 
+class UpdatingService:
+    """A service for updates that fail or are declined before the hand-over: run from the build,
+    in a working folder of its own ("work"), with a temporary folder of its own ("tmp", so that a
+    test sees what an update leaves there), no proxy, and these trusted origins and settings."""
+
+    def __init__(self, prefix, trusted_origins, env=None):
+        self.root = tempfile.mkdtemp(prefix=prefix)
+        self.temporary = os.path.join(self.root, "tmp")
+        self.work = os.path.join(self.root, "work")
+        os.makedirs(self.temporary)
+        os.makedirs(self.work)
+        settings = {name: None for name in PROXY_VARIABLES}
+        settings.update({"TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
+                         "LOCAL_PLUGIN_TRUSTED_ORIGINS": trusted_origins})
+        settings.update(env or {})
+        self.service = ServiceProcess(env=settings, cwd=self.work)
+        self.service.start()
+        os_name = self.service.get("/api/health").json()["os"]
+        self.package_file, self.package_folder, _ = platform_names(os_name)
+
+    def stop(self):
+        self.service.stop()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
 UPDATE_LOG_LINE = r"\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} update: %s\n"
 COPIED = r"new files copied \(try 1\)"
 COPY_FAILED = "copying the new files failed 5 times, starting the plugin anyway"

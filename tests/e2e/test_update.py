@@ -16,7 +16,8 @@ import unittest.mock
 import urllib.parse
 import zipfile
 
-from e2e_support import PROXY_VARIABLES, VERSION, UpdateServer, package, platform_names
+from e2e_support import (PROXY_VARIABLES, VERSION, UpdateServer, UpdatingService, package,
+                         platform_names)
 from service_process import ServiceProcess
 
 NOT_NEWER = {"message": "当前插件已经是最新版本。", "ok": True, "updated": False, "version": VERSION}
@@ -39,24 +40,17 @@ class UpdateTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix="update-e2e-")
-        cls.temporary = os.path.join(cls.root, "tmp")
-        cls.work = os.path.join(cls.root, "work")
-        os.makedirs(cls.temporary)
-        os.makedirs(cls.work)
         cls.server = UpdateServer({})
         # An origin that is not trusted: a second server that must never be asked.
         cls.stranger = UpdateServer({})
-        env = {name: None for name in PROXY_VARIABLES}
-        env.update({
-            "TMPDIR": cls.temporary, "TEMP": cls.temporary, "TMP": cls.temporary,
-            "LOCAL_PLUGIN_TRUSTED_ORIGINS": "https://updates.example.com, " + cls.server.origin,
-            "LOCAL_PLUGIN_UPDATE_BASE": cls.server.origin + "/default-base/",
-        })
-        cls.service = ServiceProcess(env=env, cwd=cls.work)
-        cls.service.start()
-        os_name = cls.service.get("/api/health").json()["os"]
-        cls.package_file, cls.package_folder, _ = platform_names(os_name)
+        cls.updating = UpdatingService(
+            "update-e2e-", "https://updates.example.com, " + cls.server.origin,
+            {"LOCAL_PLUGIN_UPDATE_BASE": cls.server.origin + "/default-base/"})
+        cls.root, cls.temporary, cls.work = (cls.updating.root, cls.updating.temporary,
+                                             cls.updating.work)
+        cls.service = cls.updating.service
+        cls.package_file, cls.package_folder = (cls.updating.package_file,
+                                                cls.updating.package_folder)
         folder = cls.package_folder
 
         def route(prefix, status, body, headers=None):
@@ -77,10 +71,9 @@ class UpdateTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.service.stop()
+        cls.updating.stop()
         cls.server.stop()
         cls.stranger.stop()
-        shutil.rmtree(cls.root, ignore_errors=True)
 
     def setUp(self):
         self.server.requests.clear()

@@ -7,17 +7,15 @@ import io
 import os
 import random
 import resource
-import shutil
 import socket
 import struct
 import sys
-import tempfile
 import threading
 import time
 import unittest
 import zipfile
 
-from e2e_support import PROXY_VARIABLES, UpdateServer, package, platform_names
+from e2e_support import PROXY_VARIABLES, UpdateServer, UpdatingService, package, platform_names
 from service_process import ServiceProcess
 
 
@@ -160,11 +158,6 @@ def lying_sizes_package(folder):
 class UpdateFaultTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix="update-faults-")
-        cls.temporary = os.path.join(cls.root, "tmp")
-        cls.work = os.path.join(cls.root, "work")
-        os.makedirs(cls.temporary)
-        os.makedirs(cls.work)
         cls.server = UpdateServer({})
         cls.breaking = [ScriptedServer(breaking_off(False)), ScriptedServer(breaking_off(True))]
         cls.stalling = ScriptedServer(stall_after_two_bytes)
@@ -174,13 +167,12 @@ class UpdateFaultTest(unittest.TestCase):
         cls.scripted = [cls.stalling, cls.endless, cls.too_large, cls.slow]
         origins = ",".join([cls.server.origin] +
                            [server.origin for server in cls.breaking + cls.scripted])
-        env = {name: None for name in PROXY_VARIABLES}
-        env.update({"TMPDIR": cls.temporary, "TEMP": cls.temporary, "TMP": cls.temporary,
-                    "LOCAL_PLUGIN_TRUSTED_ORIGINS": origins})
-        cls.service = ServiceProcess(env=env, cwd=cls.work)
-        cls.service.start()
-        os_name = cls.service.get("/api/health").json()["os"]
-        cls.package_file, cls.package_folder, _ = platform_names(os_name)
+        cls.updating = UpdatingService("update-faults-", origins)
+        cls.root, cls.temporary, cls.work = (cls.updating.root, cls.updating.temporary,
+                                             cls.updating.work)
+        cls.service = cls.updating.service
+        cls.package_file, cls.package_folder = (cls.updating.package_file,
+                                                cls.updating.package_folder)
         noise = random.Random(7).randbytes(3 << 20)  # incompressible
         for prefix, body in (("lying", lying_sizes_package(cls.package_folder)),
                              ("big", package([(cls.package_folder + "/big.bin", noise, 0o100644)])),
@@ -191,11 +183,10 @@ class UpdateFaultTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.service.stop()
+        cls.updating.stop()
         cls.server.stop()
         for server in cls.breaking + cls.scripted:
             server.stop()
-        shutil.rmtree(cls.root, ignore_errors=True)
 
     def update(self, base):
         return self.service.get("/api/update?version=2026.06.15&base=" + base)
