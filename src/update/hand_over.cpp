@@ -294,6 +294,10 @@ bool recoverAtStart(const std::string& programFolder) {
   auto lock = takeInstallLock(programFolder);
   // No lock file can be made (a read-only folder): then no update could have changed it.
   if (!lock || !lock->has_value()) return false;
+  return recoverHoldingTheLock(programFolder);
+}
+
+bool recoverHoldingTheLock(const std::string& programFolder) {
   bool programRestored = false;
   if (auto recovered = recoverInstall(programFolder, {}, &programRestored)) {
     noteRecovery(programFolder, *recovered);

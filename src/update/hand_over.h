@@ -67,6 +67,9 @@ int runHandOver(const HandOverPlan& plan);
 // start again from that file (on POSIX; Windows refuses to replace a running program).
 bool recoverAtStart(const std::string& programFolder);
 
+// recoverAtStart's work for a caller that holds the folder's lock already (takeInstallLock).
+bool recoverHoldingTheLock(const std::string& programFolder);
+
 // Once the service listens: waits in the background (at most oldServiceWaitLimit) for a
 // hand-over that started it to end, then removes what the hand-over could not remove itself
 // (on Windows its own program in the update's folder), as recoverAtStart would.

@@ -23,21 +23,27 @@ constexpr const char* signatureFileName = "plugin.zip.minisig";
 constexpr const char* signatureSuffix = ".minisig";
 constexpr const char* extractionFolderName = "extract";
 
-// Removes the update's folder when the update fails; once the hand-over has begun it is the
-// restart script's, which removes it after the copy.
+// Removes the update's folder, and the journal entry that names it, when the update fails; once
+// the hand-over has begun the folder is the hand-over's, which removes it at the end.
 class UpdateFolderGuard {
  public:
-  explicit UpdateFolderGuard(std::string path) : path_(std::move(path)) {}
+  UpdateFolderGuard(std::string path, std::string programFolder)
+      : path_(std::move(path)), programFolder_(std::move(programFolder)) {}
   UpdateFolderGuard(const UpdateFolderGuard&) = delete;
   UpdateFolderGuard& operator=(const UpdateFolderGuard&) = delete;
   ~UpdateFolderGuard() {
     // The update has already failed; what could not be removed is left for the system's cleaning.
-    if (!kept_) static_cast<void>(platform::removeWithContents(path_));
+    if (kept_) return;
+    static_cast<void>(platform::removeWithContents(path_));
+    if (journaled_) static_cast<void>(removeJournal(programFolder_));
   }
+  void journaled() { journaled_ = true; }
   void keep() { kept_ = true; }
 
  private:
   std::string path_;
+  std::string programFolder_;
+  bool journaled_ = false;
   bool kept_ = false;
 };
 
@@ -95,14 +101,12 @@ core::Expected<std::string> runSelfUpdate(const SelfUpdateRequest& request) {
   if (core::Status writable = checkFolderWritable(*programFolder); !writable) {
     return core::fail(writable.error());
   }
-  // What a cut may have left is put right first; a hand-over still at work refuses the update.
-  {
-    auto lock = takeInstallLock(*programFolder);
-    if (!lock) return core::fail(lock.error());
-    if (!lock->has_value()) return core::fail("插件正在更新，请稍候，不要重复点击。");
-    lock->reset();  // recoverAtStart takes it again
-    recoverAtStart(*programFolder);
-  }
+  // The folder's lock is held until the hand-over has started, which takes it next. What a cut
+  // may have left is put right first; a hand-over still at work refuses the update.
+  auto lock = takeInstallLock(*programFolder);
+  if (!lock) return core::fail(lock.error());
+  if (!lock->has_value()) return core::fail("插件正在更新，请稍候，不要重复点击。");
+  recoverHoldingTheLock(*programFolder);
   const std::string refused = failedVersion(*programFolder);
   if (!refused.empty() && refused == request.RequestedVersion) return didNotStartHere(refused);
 
@@ -111,7 +115,15 @@ core::Expected<std::string> runSelfUpdate(const SelfUpdateRequest& request) {
   if (!temporaryFolder) return core::fail(temporaryFolder.error());
   auto updateFolder = platform::createTemporaryFolder(*temporaryFolder, updateFolderPrefix);
   if (!updateFolder) return core::fail(updateFolder.error());
-  UpdateFolderGuard guard(*updateFolder);
+  UpdateFolderGuard guard(*updateFolder, *programFolder);
+  // Named in the program's folder at once: should this process be cut off now, the next start
+  // removes the folder.
+  if (core::Status journaled =
+          writeJournal(*programFolder, {InstallState::handingOver, {}, *updateFolder, {}, {}});
+      !journaled) {
+    return core::fail(journaled.error());
+  }
+  guard.journaled();
 
   const std::string archivePath = platform::joinPlatformPath(*updateFolder, downloadedFileName);
   if (core::Status fetched = downloadFile(*url, archivePath, trustedOrigins); !fetched) {

@@ -141,9 +141,11 @@ class UpdateServer:
 
 
 class UpdatingService:
-    """A service for updates that fail or are declined before the hand-over: run from the build,
-    in a working folder of its own ("work"), with a temporary folder of its own ("tmp", so that a
-    test sees what an update leaves there), no proxy, and these trusted origins and settings."""
+    """A service for updates that fail or are declined before the hand-over: a copy of the program
+    in a folder of its own ("program": an update takes that folder's lock, which no other test's
+    service shares), run in a working folder of its own ("work"), with a temporary folder of its
+    own ("tmp", so that a test sees what an update leaves there), no proxy, and these trusted
+    origins and settings."""
 
     def __init__(self, prefix, trusted_origins, env=None):
         self.root = tempfile.mkdtemp(prefix=prefix)
@@ -151,11 +153,15 @@ class UpdatingService:
         self.work = os.path.join(self.root, "work")
         os.makedirs(self.temporary)
         os.makedirs(self.work)
+        os.makedirs(os.path.join(self.root, "program"))
+        self.program = os.path.join(self.root, "program",
+                                    os.path.basename(os.environ["MORVANE_BINARY"]))
+        shutil.copy(os.environ["MORVANE_BINARY"], self.program)
         settings = {name: None for name in PROXY_VARIABLES}
         settings.update({"TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
                          "LOCAL_PLUGIN_TRUSTED_ORIGINS": trusted_origins})
         settings.update(env or {})
-        self.service = ServiceProcess(env=settings, cwd=self.work)
+        self.service = ServiceProcess(env=settings, cwd=self.work, binary=self.program)
         self.service.start()
         os_name = self.service.get("/api/health").json()["os"]
         self.package_file, self.package_folder, _ = platform_names(os_name)

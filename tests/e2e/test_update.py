@@ -89,7 +89,10 @@ class UpdateTest(unittest.TestCase):
     def assertNothingLeft(self):
         self.assertEqual(os.listdir(self.temporary), [])
         self.assertEqual(os.listdir(self.work), [])
-        self.assertEqual(sorted(os.listdir(self.root)), ["tmp", "work"])
+        self.assertEqual(sorted(os.listdir(self.root)), ["program", "tmp", "work"])
+        # The update's lock file stays; nothing else of an update is left beside the program.
+        self.assertEqual(set(os.listdir(os.path.dirname(self.updating.program))) -
+                         {"morvane-update.lock"}, {os.path.basename(self.updating.program)})
         health = self.service.get("/api/health")
         self.assertEqual(health.status, 200)
 
@@ -182,7 +185,7 @@ class UpdateTest(unittest.TestCase):
         env = {name: None for name in PROXY_VARIABLES}
         env.update({"TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
                     "LOCAL_PLUGIN_TRUSTED_ORIGINS": secure.origin})
-        with ServiceProcess(env=env, cwd=self.work) as service:
+        with ServiceProcess(env=env, cwd=self.work, binary=self.updating.program) as service:
             answer = service.get("/api/update?base=" + urllib.parse.quote(secure.origin + "/good"))
             self.assertEqual(answer.status, 500)
             error = answer.json()["error"]
