@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/windows_command_line.h"
 #include "update/hand_over.h"
@@ -41,8 +42,9 @@ TEST(UpdateSystemTest, TheStartScriptIsStartedWithoutAShellReadingThePath) {
   const StartCommand shell =
       startCommand(updateSystems[0], "/home/张三/插件 & (x) 100%!", {"9000", "a b"}, "/bin/sh");
   EXPECT_EQ(shell.Command,
-            (std::vector<std::string>{"/bin/sh", "/home/张三/插件 & (x) 100%!/start-linux.sh",
-                                      "9000", "a b"}));
+            (std::vector<std::string>{
+                "/bin/sh", platform::joinPathName("/home/张三/插件 & (x) 100%!", "start-linux.sh"),
+                "9000", "a b"}));
   EXPECT_EQ(shell.WorkingFolder, "");
   EXPECT_EQ(shell.CommandLineTail, "");
 
