@@ -53,6 +53,16 @@ core::Status checkSettings(std::string_view baseValue, std::string_view originsV
           "https://updates.example.com,http://127.0.0.1:9000")) {
     return core::fail(std::move(*refusal));
   }
+  // An origin of the browser's form that the URL parser cannot read ("http://[:]") would be
+  // skipped, trusting nothing in its place.
+  for (std::string_view entry : text::settingListEntries(originsValue)) {
+    if (originOf(entry)) continue;
+    return core::fail(text::settingRefusal(
+        "LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue,
+        "\"" + std::string(entry) +
+            "\" cannot be read as a URL; expected comma-separated "
+            "origins, e.g. https://updates.example.com,http://127.0.0.1:9000"));
+  }
   return {};
 }
 

@@ -60,8 +60,12 @@ TEST(UpdateSettingsTest, ValuesThatCannotWorkAreRefusedWithTheirVariable) {
         refused.error().starts_with("LOCAL_PLUGIN_UPDATE_BASE=\"" + std::string(base) + "\": "))
         << refused.error();
   }
-  const char* badOrigins[] = {"https://updates.example.com/", "updates.example.com",
-                              "https://a.example https://b.example", "https://a.example/downloads"};
+  const char* badOrigins[] = {"https://updates.example.com/",
+                              "updates.example.com",
+                              "https://a.example https://b.example",
+                              "https://a.example/downloads",
+                              ", ,",
+                              "http://[:]"};
   for (const char* origins : badOrigins) {
     const core::Status refused = checkSettings("", origins);
     ASSERT_FALSE(refused) << origins;
