@@ -30,8 +30,8 @@ UpdateSettings settingsFrom(std::string_view baseValue, std::string_view origins
 
 // Succeeds when each value is blank (its default) or of its form: the base an http or https URL
 // with a host and no white space (a path is kept), the origins comma-separated origins
-// (text::isSerializedOrigin) that the URL parser reads. Otherwise fails with the line that names the variable, its value
-// and the form expected.
+// (text::isSerializedOrigin) that the URL parser reads. Otherwise fails with the line that names
+// the variable, its value and the form expected.
 core::Status checkSettings(std::string_view baseValue, std::string_view originsValue);
 
 // The settings of this process: settingsFrom the two variables of its environment and the
