@@ -32,7 +32,7 @@ cmake_arguments=(-DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF "$@")
 # folder name, program file, program to copy, strip tool, start script
 assemble() {
   local folder=$1 program=$2 built=$3 strip_tool=$4 start=$5
-  rm -rf "${dist:?}/$folder" "$dist/$6"
+  rm -rf "${dist:?}/${folder:?}" "${dist:?}/${6:?}"
   mkdir -p "$dist/$folder"
   cp "$built" "$dist/$folder/$program"
   "$strip_tool" "$dist/$folder/$program"

@@ -55,7 +55,7 @@ while [ $# -gt 0 ]; do
     *) arguments+=("$1"); shift ;;
   esac
 done
-[ ${#arguments[@]} -ge 1 ] && [ ${#arguments[@]} -le 3 ] || usage
+if [ ${#arguments[@]} -lt 1 ] || [ ${#arguments[@]} -gt 3 ]; then usage; fi
 version=${arguments[0]}
 base=${arguments[1]:-$(default_of MORVANE_DEFAULT_UPDATE_BASE)}
 origins=${arguments[2]:-*}

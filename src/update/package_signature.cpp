@@ -125,7 +125,7 @@ std::string keyIdText(const std::array<unsigned char, 8>& keyId) {
   std::string text;
   for (std::size_t i = keyId.size(); i-- > 0;) {
     char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", keyId[i]);
+    static_cast<void>(std::snprintf(digits, sizeof digits, "%02X", keyId[i]));  // two digits fit
     text += digits;
   }
   // minisign prints the number without leading zeros; so does this, so that the id in a refusal
