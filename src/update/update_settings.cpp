@@ -40,8 +40,13 @@ core::Status checkSettings(std::string_view baseValue, std::string_view originsV
     const bool blankInside = std::any_of(base.begin(), base.end(), [](char c) {
       return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
     });
-    if (!httpScheme || blankInside || base != baseValue || !pluginDownloadURL(base) ||
-        !originOf(base)) {
+    // The package URL made from the base must lie on the base's origin, which is the one
+    // trusted when no origins are set: a host the URL parser reads from an escape ("%7f") is
+    // lost when the package URL is made from it, and no update could come from that base.
+    const auto url = pluginDownloadURL(base);
+    const auto origin = originOf(base);
+    const bool updatable = url && origin && checkTrustedOrigin(*url, {*origin});
+    if (!httpScheme || blankInside || base != baseValue || !updatable) {
       return core::fail(text::settingRefusal(
           "LOCAL_PLUGIN_UPDATE_BASE", baseValue,
           "expected an http or https URL with a host and no spaces, e.g. "

@@ -52,7 +52,8 @@ TEST(UpdateSettingsTest, ValuesThatCannotWorkAreRefusedWithTheirVariable) {
                             "https://",
                             "https://updates.example.com/a b",
                             " https://updates.example.com",
-                            "https://a.example https://b.example"};
+                            "https://a.example https://b.example",
+                            "http://%7f"};  // the host is lost from the package URL
   for (const char* base : badBases) {
     const core::Status refused = checkSettings(base, "");
     ASSERT_FALSE(refused) << base;
