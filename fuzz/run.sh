@@ -9,9 +9,9 @@
 # corpus in the build folder, which every process of the target shares. A finding ends that
 # target's run; its input is saved under <build>/fuzz-findings/<name>/ and minimised beside it
 # (<input>.min; commit that to the corpus as finding-<what> together with the fix). slow-unit-*
-# files there, inputs that took over 10 s, are not counted as findings. Prints per target the
-# executions (the rate counted at the last new coverage, over the whole run), the rate, the
-# corpus size and the findings; exits 1 if any target found something. FUZZ_BUILD_DIR
+# files there, inputs that took over 10 s, are not counted as findings. Prints executions, rate
+# (of all the target's processes together), corpus size and findings per target; exits 1 if
+# any target found something. FUZZ_BUILD_DIR
 # names the build folder (default build-fuzz), FUZZ_JOBS the processes per target (default: the
 # processors).
 set -euo pipefail
@@ -47,19 +47,13 @@ for name in "${targets[@]}"; do
     "$root/fuzz/corpus/$name") >"$log" 2>&1
   code=$?
   set -e
-  # The forking parent sums its children's counts in a line such as
-  # "#123456: cov: 900 ft: 3000 corp: 250 exec/s 4100 oom/timeout/crash: 0/0/0 time: 60s ...",
-  # printed whenever a job brings new coverage: the count of the last one, and the time it
-  # was made at, give the rate; the whole run's executions are that rate over the whole time.
+  # The forking parent sums its children's counts after each job, in a line such as
+  # "#123456: cov: 900 ft: 3000 corp: 250 exec/s 4100 oom/timeout/crash: 0/0/0 time: 60s ...".
   last=$( (grep -E '^#[0-9]+: cov: ' "$log" || true) | tail -n 1)
-  counted=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
+  executions=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
   counted_at=$(sed -n 's/.* time: \([0-9]*\)s.*/\1/p' <<<"$last")
-  ran=$( (sed -n 's/^INFO: exiting: [0-9]* time: \([0-9]*\)s.*/\1/p' "$log" || true) | tail -n 1)
-  executions='?' rate='?'
-  if [ -n "$counted" ] && [ "${counted_at:-0}" -gt 0 ]; then
-    rate=$((counted / counted_at))
-    executions="~$((rate * ${ran:-$counted_at}))"
-  fi
+  rate='?'
+  [ -n "$executions" ] && [ "${counted_at:-0}" -gt 0 ] && rate=$((executions / counted_at))
   corpus_size="$(find "$corpus" -type f | wc -l) files, $(du -sh "$corpus" | cut -f1)"
   found=()
   while IFS= read -r -d '' input; do found+=("$input"); done < <(find "$findings" -type f \
@@ -69,8 +63,8 @@ for name in "${targets[@]}"; do
     nice -n 10 "$build/fuzz/fuzz_$name" -minimize_crash=1 -max_total_time=60 -runs=100000 \
       -exact_artifact_path="$input.min" "$input" >>"$log.minimise" 2>&1 || true
   done
-  report+=("$(printf '%-20s %12s executions (%s counted by %ss) %8s/s  %ss  corpus %-16s findings %s%s' \
-    "$name" "$executions" "${counted:-?}" "${counted_at:-?}" "$rate" "${ran:-?}" "$corpus_size" "${#found[@]}" \
+  report+=("$(printf '%-20s %12s executions in %4ss %8s/s  corpus %-16s findings %s%s' "$name" \
+    "${executions:-?}" "${counted_at:-?}" "$rate" "$corpus_size" "${#found[@]}" \
     "$([ "$code" -ne 0 ] && echo "  (exit $code, see $log)")")")
   [ "$code" -eq 0 ] && [ "${#found[@]}" -eq 0 ] || status=1
 done
