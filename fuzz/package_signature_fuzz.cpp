@@ -18,8 +18,9 @@
 //   signature over signature and trusted comment;
 // - a signature made here is accepted when its trusted comment names the expected file and a
 //   newer version, and with one byte changed it is refused, unless that byte lies where nothing
-//   is signed: the untrusted comment's text (changed to anything but a line end), or the "\r"
-//   of a last line end (changed to "\n", which leaves an allowed blank line);
+//   is signed: the untrusted comment's text (changed to anything but a line end), or the last
+//   line's end, changed so that only line ends and blank lines follow that line (its "\r" to
+//   "\n", its "\n" to a last "\r");
 // - a refusal always says why.
 #include <sodium.h>
 #include <unistd.h>
@@ -43,6 +44,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view expectedFile = "package.zip";
 constexpr std::string_view ownVersion = "1.0.0";
+constexpr std::string_view untrustedPrefix = "untrusted comment: ";
 
 // The test key pair: made from this seed, so every run and every machine has the same one.
 constexpr std::string_view keySeed = "fuzz-only update key, not trusted";  // its first 32 bytes
@@ -145,6 +147,16 @@ bool referenceAccepts(std::string_view text, std::string_view package) {
   return verified(packageSignature, algorithm == "ED" ? hashOf(package) : std::string(package));
 }
 
+// Whether the text after the last line leaves that line as it was: line ends ("\n", "\r\n",
+// or a last "\r") and blank lines only.
+bool onlyLineEnds(std::string_view tail) {
+  for (size_t at = 0; at < tail.size(); ++at) {
+    if (tail[at] == '\n') continue;
+    if (tail[at] != '\r' || (at + 1 < tail.size() && tail[at + 1] != '\n')) return false;
+  }
+  return true;
+}
+
 bool accepts(std::string_view text, std::string_view package) {
   std::ofstream(packagePath, std::ios::binary | std::ios::trunc)
       .write(package.data(), static_cast<std::streamsize>(package.size()));
@@ -197,9 +209,9 @@ void checkSigned(const uint8_t* data, size_t size) {
   const char was = changed;
   changed = static_cast<char>(was ^ static_cast<char>(change));
   const bool unsignedByte =
-      inText && ((at >= std::string_view("untrusted comment: ").size() &&
-                  at < untrusted.size() + (lineEnd.size() - 1) && changed != '\n') ||
-                 (at == lastLineEnd && was == '\r' && changed == '\n'));
+      inText && ((at >= untrustedPrefix.size() && at < untrusted.size() + (lineEnd.size() - 1) &&
+                  changed != '\n') ||
+                 (at >= lastLineEnd && onlyLineEnds(std::string_view(text).substr(lastLineEnd))));
   if (accepts(text, package)) FUZZ_CHECK(unsignedByte);
 }
 
