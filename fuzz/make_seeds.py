@@ -115,10 +115,117 @@ def zip_extract():
     }
 
 
+def package_signature():
+    def signed(flags, position=0, change=0, added=b"", package=b"PK\x05\x06" + b"\0" * 18):
+        return bytes([flags | 1, position & 0xFF, position >> 8, change, len(added)]) + added + package
+
+    def raw(text, package=b"package"):
+        return bytes([0, len(text) & 0xFF, len(text) >> 8]) + text + package
+
+    minisig = (b"untrusted comment: signature from minisign secret key\n"
+               b"RUQAAAAAAAAAAP" + b"A" * 86 + b"\n"
+               b"trusted comment: timestamp:1767225600\tfile:package.zip\tversion:2.0.0\n"
+               + b"A" * 86 + b"==\n")
+    return {
+        "hashed": signed(0b0010),
+        "legacy-crlf": signed(0b1100),
+        "hashed-changed-signature": signed(0b1010, position=70, change=0x01),
+        "legacy-changed-package": signed(0b1000, position=400, change=0x80),
+        "changed-untrusted-comment": signed(0b0010, position=25, change=0x20),
+        "comment-without-version": signed(0b0010, added=b" version:3.0.0"),
+        "comment-extra-fields": signed(0b0110, added=b"\thashed\tnote:x"),
+        "empty-package": signed(0b1010, package=b""),
+        "raw-minisig": raw(minisig),
+        "raw-three-lines": raw(b"untrusted comment: x\nRUQ=\ntrusted comment: x\n"),
+        "empty": b"",
+    }
+
+
+def request():
+    # The first byte: bit 0 lists allowed origins, bits 1-3 the read size (7: all at once).
+    get = b"GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:8766\r\n\r\n"
+    return {
+        "health": b"\x0e" + get,
+        "health-byte-by-byte": b"\x00" + get,
+        "pipelined": b"\x0e" + get + b"HEAD /api/health HTTP/1.1\r\nHost: localhost:8766\r\n\r\n",
+        "scan": b"\x0e" + b"GET /api/scan?path=~ HTTP/1.1\r\nHost: 127.0.0.1:8766\r\n\r\n",
+        "scan-root": b"\x0e" + b"GET /api/scan?path=%2F HTTP/1.1\r\nHost: 127.0.0.1:8766\r\n\r\n",
+        "scan-missing": b"\x0c" + b"GET /api/scan?path=%2Fno%2Fsuch HTTP/1.1\r\nHost: [::1]:8766\r\n"
+                        b"Connection: close\r\n\r\n",
+        "update": b"\x0e" + b"GET /api/update?base=http%3A%2F%2F127.0.0.1%3A1&version=9.9.9 HTTP/1.1\r\n"
+                  b"Host: 127.0.0.1:8766\r\nSec-Fetch-Mode: cors\r\n\r\n",
+        "update-untrusted": b"\x0e" + b"GET /api/update?base=https%3A%2F%2Fevil.example HTTP/1.1\r\n"
+                            b"Host: 127.0.0.1:8766\r\n\r\n",
+        "update-from-image": b"\x0e" + b"GET /api/update HTTP/1.1\r\nHost: 127.0.0.1:8766\r\n"
+                             b"Sec-Fetch-Mode: no-cors\r\n\r\n",
+        "preflight": b"\x0f" + b"OPTIONS /api/scan HTTP/1.1\r\nHost: 127.0.0.1:8766\r\n"
+                     b"Origin: https://hub.example\r\nAccess-Control-Request-Method: GET\r\n\r\n",
+        "options-star": b"\x0e" + b"OPTIONS * HTTP/1.1\r\nHost: 127.0.0.1:8766\r\n\r\n",
+        "rebound-host": b"\x0e" + b"GET /api/health HTTP/1.1\r\nHost: evil.example:8766\r\n\r\n",
+        "foreign-origin": b"\x0f" + b"GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:8766\r\n"
+                          b"Origin: https://evil.example\r\n\r\n",
+        "absolute-target": b"\x0e" + b"GET http://evil.example:8766/api/health HTTP/1.1\r\n"
+                           b"Host: 127.0.0.1:8766\r\n\r\n",
+        "redirect": b"\x0e" + b"GET //api/./health?x=%22%3C HTTP/1.1\r\nHost: 127.0.0.1:8766\r\n\r\n",
+        "post": b"\x0e" + b"POST /api/scan HTTP/1.1\r\nHost: 127.0.0.1:8766\r\nContent-Length: 5\r\n\r\nhello"
+                + get,
+        "chunked": b"\x0a" + b"GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:8766\r\n"
+                   b"Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" + get,
+        "two-hosts": b"\x0e" + b"GET / HTTP/1.1\r\nHost: 127.0.0.1:8766\r\nHost: evil.example\r\n\r\n",
+        "http10-no-host": b"\x0e" + b"GET /nothing HTTP/1.0\r\n\r\n",
+        "empty": b"",
+    }
+
+
+def settings():
+    return {
+        "origins": b"https://hub.example,http://127.0.0.1:3000",
+        "star": b" * ",
+        "origin-trailing-slash": b"https://hub.example/",
+        "origin-default-port": b"https://hub.example:443",
+        "ipv6": b"http://[::1]:9000",
+        "commas": b" , ,",
+        "base-with-path": b"https://updates.example.com/plugin/",
+        "base-with-user": b"https://user:pw@updates.example.com:8443/a%20b?q=1#f",
+        "base-bare-host": b"updates.example.com",
+        "base-upper-case": b"HTTPS://Updates.Example.COM",
+        "blank": "\u3000\t".encode(),
+        "empty": b"",
+    }
+
+
+def windows_command_line():
+    return {
+        "plain": b"C:\\Program Files\\Morvane\\morvane.exe\x008766",
+        "spaces-and-quotes": b"C:\\a b\\p.exe\x00say \"hi\"\x00a\\\\\"b\x00tab\there",
+        "trailing-backslashes": b"p.exe\x00C:\\some folder\\\x00\\\\server\\share\\\\",
+        "empty-words": b"\x00\x00\"\"",
+        "only-quote": b"\"",
+        "empty": b"",
+    }
+
+
+def windows_path_clean():
+    return {
+        "drive": b"C:\\Users\\me\\..\\you\\.\\novels\\",
+        "relative-dots": b"..\\..\\a/./b//c",
+        "unc": b"\\\\server\\share\\..\\x",
+        "unc-short": b"\\\\server",
+        "bare-drive": b"C:",
+        "drive-relative": b"c:..\\a",
+        "root-dots": b"\\..\\a",
+        "dot": b".",
+        "empty": b"",
+    }
+
+
 def main():
     for target, seeds in [("text_sample", text_sample()), ("analysis", analysis()),
                           ("query_path", query_path()), ("json_writer", json_writer()),
-                          ("zip_extract", zip_extract())]:
+                          ("zip_extract", zip_extract()), ("package_signature", package_signature()),
+                          ("request", request()), ("settings", settings()),
+                          ("windows_command_line", windows_command_line()),
+                          ("windows_path_clean", windows_path_clean())]:
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds.items():

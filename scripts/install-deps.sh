@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   python3 openssl zip ca-certificates   # end-to-end tests
   minisign                  # test key pairs and signed test packages
+  clang-tidy shellcheck     # scripts/check-tidy.sh, scripts/check-shell.sh
 )
 packages+=("$@")   # what a caller needs besides (fuzz/run.sh: clang and libFuzzer)
 

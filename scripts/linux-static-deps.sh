@@ -103,7 +103,7 @@ build curl "$curl_src" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_OPENS
   -DCURL_USE_LIBSSH=OFF -DCURL_USE_GSSAPI=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF \
   -DENABLE_ARES=OFF -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON
 
-(cd "$work/src" && ls -1 *.dsc) > "$prefix/sources.txt"
+(cd "$work/src" && ls -1 -- *.dsc) > "$prefix/sources.txt"
 touch "$prefix/.complete"
 say "built the libraries into $prefix"
 echo "$prefix"

@@ -105,7 +105,7 @@ authenticode_sign() {
 # folder name, program file, program to copy, strip tool, start script, zip
 assemble() {
   local folder=$1 program=$2 built=$3 strip_tool=$4 start=$5
-  rm -rf "${dist:?}/$folder" "$dist/$6"
+  rm -rf "${dist:?}/${folder:?}" "${dist:?}/${6:?}"
   mkdir -p "$dist/$folder"
   chmod 0755 "$dist/$folder"   # whatever the umask
   cp "$built" "$dist/$folder/$program"

@@ -87,7 +87,7 @@ while [ $# -gt 0 ]; do
     *) arguments+=("$1"); shift ;;
   esac
 done
-[ ${#arguments[@]} -ge 1 ] && [ ${#arguments[@]} -le 3 ] || usage
+if [ ${#arguments[@]} -lt 1 ] || [ ${#arguments[@]} -gt 3 ]; then usage; fi
 version=${arguments[0]}
 base=${arguments[1]:-}
 origins=${arguments[2]:-}

@@ -127,7 +127,7 @@ build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 # Boost headers only, next to the libraries' headers, which are all Windows ones.
 ln -sfn /usr/include/boost "$prefix/include/boost"
 
-(cd "$work/src" && ls -1 *.dsc) > "$prefix/sources.txt"
+(cd "$work/src" && ls -1 -- *.dsc) > "$prefix/sources.txt"
 touch "$prefix/.complete"
 say "built the libraries into $prefix"
 echo "$prefix"

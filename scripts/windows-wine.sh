@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Wine for the Windows build's tests; sourced by windows-build.sh and windows-test.sh.
 #
 # wine_up: exports the environment the tests need, creates the Wine prefix once (outside the

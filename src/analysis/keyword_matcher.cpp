@@ -75,7 +75,7 @@ std::optional<BuildingAutomaton> buildTrie(const std::vector<std::vector<uint16_
   BuildingAutomaton trie;
   trie.Go.assign(1, std::vector<int32_t>(classCount, -1));
   trie.Ends.resize(1);
-  for (uint16_t pattern = 0; pattern < patterns.size(); ++pattern) {
+  for (size_t pattern = 0; pattern < patterns.size(); ++pattern) {
     if (!wanted[pattern]) continue;
     int32_t state = 0;
     for (uint16_t symbol : patterns[pattern]) {
@@ -86,7 +86,8 @@ std::optional<BuildingAutomaton> buildTrie(const std::vector<std::vector<uint16_
       }
       state = trie.Go[state][symbol];
     }
-    trie.Ends[state].push_back(pattern);
+    // A pattern is named by 16 bits: the keyword tables hold a few thousand.
+    trie.Ends[state].push_back(static_cast<uint16_t>(pattern));
   }
   if (trie.Go.size() > UINT16_MAX) return std::nullopt;
   return trie;

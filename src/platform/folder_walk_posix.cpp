@@ -35,7 +35,8 @@ bool listFolder(const std::string& folder,
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return true;
   bool complete = true;
-  while (const dirent* entry = ::readdir(listing)) {
+  // readdir is safe on a stream that no other thread reads, as this one is.
+  while (const dirent* entry = ::readdir(listing)) {  // NOLINT(concurrency-mt-unsafe)
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     std::string path = joinPathName(folder, entry->d_name);

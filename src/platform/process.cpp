@@ -17,7 +17,7 @@ const char* const buildArchitecture = "amd64";
 #endif
 
 void exitImmediately(int status) {
-  std::fflush(nullptr);
+  static_cast<void>(std::fflush(nullptr));  // the process ends next, written or not
   std::_Exit(status);
 }
 

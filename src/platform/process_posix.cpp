@@ -30,7 +30,8 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 }
 
 std::string environmentValue(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
+  // No thread of the service changes its environment: it is only read.
+  const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe)
   return value ? std::string(value) : std::string();
 }
 
@@ -110,8 +111,8 @@ std::string localDateTimeText() {
   std::tm local{};
   ::localtime_r(&now, &local);
   char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local);
-  return buffer;
+  const size_t length = std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S", &local);
+  return std::string(buffer, length);
 }
 
 unsigned long raiseOpenFileLimit() {
@@ -128,8 +129,9 @@ unsigned long raiseOpenFileLimit() {
 }
 
 void keepRunningOnFailedWrites() {
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  // These fail only for a signal number that does not exist.
+  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 double processorSeconds() {
@@ -149,12 +151,14 @@ core::Expected<pid_t> spawnInNewSession(const std::vector<std::string>& command,
                                         const std::string& workingFolder) {
   if (command.empty()) return systemFailure("start", "", EINVAL);
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
   entries = environmentWith(entries, environment, NameCase::exact);
   std::vector<char*> envp;
+  envp.reserve(entries.size() + 1);
   for (const std::string& entry : entries) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
 

@@ -49,6 +49,11 @@ std::string cleanWindowsPath(std::string_view path) {
   if (rooted || (unc && !elements.empty())) out += '\\';
   out = text::joinSegments(std::move(out), elements, '\\');
   if (!rooted && elements.empty() && !unc) out += '.';
+  // A relative path whose first element holds a colon after one letter (".\a:b") would read as
+  // a drive once the "." before it went: it keeps that ".".
+  if (volume == 0 && !rooted && out.size() >= 2 && isAsciiLetter(out[0]) && out[1] == ':') {
+    out.insert(0, ".\\");
+  }
   return out;
 }
 

@@ -14,6 +14,7 @@ namespace platform {
 // - no trailing separator, except for a root: "\", "C:\";
 // - a volume at the start stays as written: a drive "C:" or a UNC share "\\server\share";
 // - an empty result is "." (or the bare drive, "C:." for "C:").
+// - a relative result that would start with a drive ("a:" from ".\a:") keeps ".\" in front.
 std::string cleanWindowsPath(std::string_view path);
 
 }  // namespace platform

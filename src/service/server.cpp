@@ -21,9 +21,9 @@
 #include "service/accept_backoff.h"
 #include "service/caller_gone_check.h"
 #include "service/deadline_stream.h"
-#include "service/discard_body.h"
 #include "service/json_writer.h"
 #include "service/port_number.h"
+#include "service/request_head.h"
 
 namespace service {
 
@@ -33,10 +33,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-// Request bodies are never read by a handler; they are still consumed (and dropped as they come)
-// so that a keep-alive connection stays in step, up to this size.
-constexpr size_t requestBodyLimit = 8 << 20;
 
 // Once an answer has asked for the process to end (a finished update), the service drains: it
 // accepts no new connection and serves no new request, lets the requests still running finish,
@@ -81,37 +77,8 @@ class RunningRequest {
   platform::exitImmediately(0);
 }
 
-using RequestParser = http::request_parser<DiscardBody>;
-using RequestHead = http::request_header<>;
-
 void logLine(const std::string& message) {
   platform::writeStandardError(platform::localDateTimeText() + " " + message + "\n");
-}
-
-Request toRequest(const RequestHead& message) {
-  Request request;
-  request.Method = std::string(message.method_string());
-  std::string_view target = message.target();
-  // An absolute-form target ("http://host/path?q") is routed by its path; its host is checked
-  // as a Host header would be.
-  if (!target.empty() && target.front() != '/') {
-    size_t scheme = target.find("://");
-    if (scheme != std::string_view::npos) {
-      size_t slash = target.find_first_of("/?", scheme + 3);
-      const size_t end = slash == std::string_view::npos ? target.size() : slash;
-      request.TargetAuthority = std::string(target.substr(scheme + 3, end - scheme - 3));
-      target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
-    }
-  }
-  size_t question = target.find('?');
-  request.Path = std::string(target.substr(0, question));
-  // "OPTIONS *" asks about the server as a whole: a pre-flight like any other.
-  if (request.Path == "*" && message.method() == http::verb::options) request.Path = "/";
-  if (question != std::string_view::npos) request.Query = std::string(target.substr(question + 1));
-  for (const auto& field : message) {
-    request.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-  }
-  return request;
 }
 
 // Writes the answer; false when the client has gone. The framing of every answer is decided
@@ -144,20 +111,6 @@ void writeBareStatus(DeadlineStream& stream, http::status status) {
   message.prepare_payload();
   beast::error_code ignored;
   http::write(stream, message, ignored);
-}
-
-// Why a request cannot be served, or nothing when it can. HTTP/1.1 requires exactly one Host
-// header; a second one could name another host than the one checked.
-std::optional<http::status> malformedHead(const RequestParser& parser) {
-  const RequestHead& head = parser.get();
-  if (head.count(http::field::transfer_encoding) > 0 && !parser.chunked()) {
-    // A body whose end nobody can tell (a coding other than chunked last): the request may be
-    // smuggling another one.
-    return http::status::bad_request;
-  }
-  const size_t hosts = head.count(http::field::host);
-  if (hosts > 1 || (hosts == 0 && head.version() >= 11)) return http::status::bad_request;
-  return std::nullopt;
 }
 
 bool isClosedByPeer(const beast::error_code& error) {
@@ -207,8 +160,7 @@ void serveConnection(tcp::socket socket, const Handler& answer, const Connection
     }
     stream.expireAt((first ? accepted : DeadlineStream::Clock::now()) + limits.HeadTime);
     RequestParser parser;
-    parser.header_limit(requestHeaderLimit);
-    parser.body_limit(requestBodyLimit);
+    limitRequest(parser);
     http::read_header(stream, buffer, parser, error);
     std::optional<http::status> refusal;
     if (!error) refusal = malformedHead(parser);

@@ -84,7 +84,15 @@ std::string settingRefusal(std::string_view name, std::string_view value, std::s
 
 std::optional<std::string> originListRefusal(std::string_view name, std::string_view value,
                                              std::string_view expected, std::string_view example) {
-  for (std::string_view entry : settingListEntries(value)) {
+  const std::vector<std::string_view> entries = settingListEntries(value);
+  // Commas alone are not blank, so they would not mean the default: they would list nothing,
+  // refusing every page (allowed origins) or every package (trusted origins).
+  if (entries.empty() && !trimUnicodeWhiteSpace(value).empty()) {
+    return settingRefusal(name, value,
+                          "no origin is listed; expected " + std::string(expected) + ", e.g. " +
+                              std::string(example));
+  }
+  for (std::string_view entry : entries) {
     if (isSerializedOrigin(entry)) continue;
     std::string why = "\"";
     why += entry;

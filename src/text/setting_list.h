@@ -23,9 +23,11 @@ bool isSerializedOrigin(std::string_view text);
 std::string settingRefusal(std::string_view name, std::string_view value, std::string_view why);
 
 // The refusal of a setting that lists origins, for its first entry that is not an origin as a
-// browser writes it (isSerializedOrigin); nothing when every entry is one. The line says:
-// "<entry>" is not an origin; expected <expected>, each scheme://host[:port] in lower case with
-// no path or trailing slash, e.g. <example>.
+// browser writes it (isSerializedOrigin); nothing when every entry is one, or when the value is
+// blank. The line says: "<entry>" is not an origin; expected <expected>, each
+// scheme://host[:port] in lower case with no path or trailing slash, e.g. <example>. A value
+// that is not blank but lists nothing (only commas) is refused with: no origin is listed;
+// expected <expected>, e.g. <example>.
 std::optional<std::string> originListRefusal(std::string_view name, std::string_view value,
                                              std::string_view expected, std::string_view example);
 

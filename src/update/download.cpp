@@ -145,7 +145,9 @@ CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* err
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      snprintf(errorText, CURL_ERROR_SIZE, "the download did not finish in time");
+      // Each message fits the buffer that the client's messages fit.
+      static_cast<void>(
+          snprintf(errorText, CURL_ERROR_SIZE, "the download did not finish in time"));
       return CURLE_OPERATION_TIMEDOUT;
     }
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
@@ -154,7 +156,8 @@ CURLcode performFollowingTrustedRedirects(CURL* curl, Transfer& state, char* err
     std::string target = redirectTarget(curl);
     if (target.empty()) return result;
     if (redirects == maximumRedirects) {
-      snprintf(errorText, CURL_ERROR_SIZE, "Maximum (%ld) redirects followed", maximumRedirects);
+      static_cast<void>(snprintf(errorText, CURL_ERROR_SIZE, "Maximum (%ld) redirects followed",
+                                 maximumRedirects));
       return CURLE_TOO_MANY_REDIRECTS;
     }
     if (core::Status allowed = checkTrustedOrigin(target, *state.TrustedOrigins); !allowed) {

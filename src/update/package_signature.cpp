@@ -26,9 +26,15 @@ constexpr std::string_view untrustedPrefix = "untrusted comment: ";
 constexpr std::string_view trustedPrefix = "trusted comment: ";
 constexpr std::size_t hashChunkBytes = std::size_t{1} << 20;
 
-// Decodes padded standard base64 of exactly `size` bytes; nothing for any other text.
+// Decodes padded standard base64 of exactly `size` bytes; nothing for any other text. A byte
+// outside the alphabet is refused here: libsodium's decoder reads some bytes above 0x7F as
+// letters of the alphabet, so that a changed signature file would still be read as the same.
 template <std::size_t size>
 std::optional<std::array<unsigned char, size>> decodeBase64(std::string_view text) {
+  if (text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+      std::string_view::npos) {
+    return std::nullopt;
+  }
   std::array<unsigned char, size + 2> decoded{};  // room to notice a longer text
   std::size_t length = 0;
   const char* end = nullptr;
@@ -119,7 +125,7 @@ std::string keyIdText(const std::array<unsigned char, 8>& keyId) {
   std::string text;
   for (std::size_t i = keyId.size(); i-- > 0;) {
     char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", keyId[i]);
+    static_cast<void>(std::snprintf(digits, sizeof digits, "%02X", keyId[i]));  // two digits fit
     text += digits;
   }
   // minisign prints the number without leading zeros; so does this, so that the id in a refusal

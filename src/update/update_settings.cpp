@@ -40,8 +40,13 @@ core::Status checkSettings(std::string_view baseValue, std::string_view originsV
     const bool blankInside = std::any_of(base.begin(), base.end(), [](char c) {
       return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
     });
-    if (!httpScheme || blankInside || base != baseValue || !pluginDownloadURL(base) ||
-        !originOf(base)) {
+    // The package URL made from the base must lie on the base's origin, which is the one
+    // trusted when no origins are set: a host the URL parser reads from an escape ("%7f") is
+    // lost when the package URL is made from it, and no update could come from that base.
+    const auto url = pluginDownloadURL(base);
+    const auto origin = originOf(base);
+    const bool updatable = url && origin && checkTrustedOrigin(*url, {*origin});
+    if (!httpScheme || blankInside || base != baseValue || !updatable) {
       return core::fail(text::settingRefusal(
           "LOCAL_PLUGIN_UPDATE_BASE", baseValue,
           "expected an http or https URL with a host and no spaces, e.g. "
@@ -52,6 +57,16 @@ core::Status checkSettings(std::string_view baseValue, std::string_view originsV
           "LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue, "comma-separated origins",
           "https://updates.example.com,http://127.0.0.1:9000")) {
     return core::fail(std::move(*refusal));
+  }
+  // An origin of the browser's form that the URL parser cannot read ("http://[:]") would be
+  // skipped, trusting nothing in its place.
+  for (std::string_view entry : text::settingListEntries(originsValue)) {
+    if (originOf(entry)) continue;
+    return core::fail(text::settingRefusal(
+        "LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue,
+        "\"" + std::string(entry) +
+            "\" cannot be read as a URL; expected comma-separated "
+            "origins, e.g. https://updates.example.com,http://127.0.0.1:9000"));
   }
   return {};
 }

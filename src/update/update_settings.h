@@ -29,9 +29,9 @@ UpdateSettings settingsFrom(std::string_view baseValue, std::string_view origins
                             std::string_view builtInBase);
 
 // Succeeds when each value is blank (its default) or of its form: the base an http or https URL
-// with a host and no white space (a path is kept), the origins comma-separated origins
-// (text::isSerializedOrigin). Otherwise fails with the line that names the variable, its value
-// and the form expected.
+// with a host and no white space (a path is kept) whose package URL lies on its own origin, the
+// origins comma-separated origins (text::isSerializedOrigin) that the URL parser reads. Otherwise
+// fails with the line that names the variable, its value and the form expected.
 core::Status checkSettings(std::string_view baseValue, std::string_view originsValue);
 
 // The settings of this process: settingsFrom the two variables of its environment and the

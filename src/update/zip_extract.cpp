@@ -19,7 +19,7 @@ namespace update {
 
 namespace {
 
-constexpr size_t chunkSize = 64 * 1024;
+constexpr size_t chunkSize = size_t{64} * 1024;
 
 struct ArchiveClose {
   void operator()(zip_t* archive) const { zip_discard(archive); }  // read-only: nothing to save

@@ -30,6 +30,8 @@ TEST(CleanWindowsPathTest, NormalFormByTextAlone) {
       {"//server/share/a/../../..", "\\\\server\\share\\"},
       {"\\\\server\\share\\dir\\.\\file", "\\\\server\\share\\dir\\file"},
       {"/tmp/morvane-plugin-update-1/extract", "\\tmp\\morvane-plugin-update-1\\extract"},
+      {".\\a:", ".\\a:"},
+      {"x/../c:/d", ".\\c:\\d"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cleanWindowsPath(c.Path), c.Clean) << "path: " << c.Path;

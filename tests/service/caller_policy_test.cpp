@@ -70,7 +70,7 @@ TEST(CallerPolicyTest, AnAllowedOriginsSettingThatCannotWorkIsRefused) {
   }
   for (const char* setting : {"https://hub.example/", "hub.example", "https://hub.example/app",
                               "https://hub.example http://127.0.0.1:3000", "*,https://hub.example",
-                              "https://HUB.example", "null"}) {
+                              "https://HUB.example", "null", ",", " , ,"}) {
     const core::Status refused = checkAllowedOriginsSetting(setting);
     ASSERT_FALSE(refused) << setting;
     EXPECT_TRUE(refused.error().starts_with("LOCAL_PLUGIN_ALLOWED_ORIGINS=\"" +

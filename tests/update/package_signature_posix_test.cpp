@@ -201,6 +201,10 @@ TEST_F(PackageSignatureTest, ChangedSignatureFilesAreRefused) {
        "更新包签名格式不正确：第 3 行应以 \"trusted comment: \" 开头"},
       {"global signature not base64", changedLines(hashed, [](Lines l) { l[3].pop_back(); }),
        "更新包签名格式不正确：第 4 行不是 64 字节的 base64 全局签名"},
+      // A byte that libsodium's decoder alone would read as a letter of the alphabet.
+      {"global signature with a byte above the alphabet",
+       changedLines(hashed, [](Lines l) { l[3][0] = '\xA9'; }),
+       "更新包签名格式不正确：第 4 行不是 64 字节的 base64 全局签名"},
       {"one byte of the key id", changedLines(hashed, [](Lines l) { flipSignatureByte(l, 2); }),
        "更新包签名所用的密钥不受信任："},
       {"one byte of the signature", changedLines(hashed, [](Lines l) { flipSignatureByte(l, 40); }),

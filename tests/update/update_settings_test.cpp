@@ -52,7 +52,8 @@ TEST(UpdateSettingsTest, ValuesThatCannotWorkAreRefusedWithTheirVariable) {
                             "https://",
                             "https://updates.example.com/a b",
                             " https://updates.example.com",
-                            "https://a.example https://b.example"};
+                            "https://a.example https://b.example",
+                            "http://%7f"};  // the host is lost from the package URL
   for (const char* base : badBases) {
     const core::Status refused = checkSettings(base, "");
     ASSERT_FALSE(refused) << base;
@@ -60,8 +61,12 @@ TEST(UpdateSettingsTest, ValuesThatCannotWorkAreRefusedWithTheirVariable) {
         refused.error().starts_with("LOCAL_PLUGIN_UPDATE_BASE=\"" + std::string(base) + "\": "))
         << refused.error();
   }
-  const char* badOrigins[] = {"https://updates.example.com/", "updates.example.com",
-                              "https://a.example https://b.example", "https://a.example/downloads"};
+  const char* badOrigins[] = {"https://updates.example.com/",
+                              "updates.example.com",
+                              "https://a.example https://b.example",
+                              "https://a.example/downloads",
+                              ", ,",
+                              "http://[:]"};
   for (const char* origins : badOrigins) {
     const core::Status refused = checkSettings("", origins);
     ASSERT_FALSE(refused) << origins;
