@@ -160,12 +160,13 @@ bool onlyLineEnds(std::string_view tail) {
 bool accepts(std::string_view text, std::string_view package) {
   std::ofstream(packagePath, std::ios::binary | std::ios::trunc)
       .write(package.data(), static_cast<std::streamsize>(package.size()));
-  const core::Status status = update::checkPackageSignature(
+  const auto release = update::checkPackageSignature(
       text, packagePath.string(), trustedKeys,
       update::ExpectedPackage{std::string(expectedFile), std::string(ownVersion)});
-  if (!status) FUZZ_CHECK(!status.error().empty());
-  if (status) FUZZ_CHECK(referenceAccepts(text, package));
-  return status.ok();
+  if (!release) FUZZ_CHECK(!release.error().empty());
+  // What it vouches for is what the comment says, which the checks let through.
+  if (release) FUZZ_CHECK(referenceAccepts(text, package) && release->File == expectedFile);
+  return release.ok();
 }
 
 // Whether the checks of the trusted comment's fields let a well-signed file through.

@@ -45,7 +45,7 @@ usage() {
 fail() { echo "package.sh: $*" >&2; exit 1; }
 
 platforms=()
-windows_cert= windows_key= windows_pkcs11_module= windows_password_file= windows_timestamp=
+windows_cert='' windows_key='' windows_pkcs11_module='' windows_password_file='' windows_timestamp=''
 while [ $# -gt 0 ]; do
   case $1 in
     windows|linux) platforms+=("$1"); shift ;;
@@ -60,8 +60,9 @@ while [ $# -gt 0 ]; do
 done
 [ ${#platforms[@]} -gt 0 ] || platforms=(windows linux)
 if [ -n "$windows_cert$windows_key$windows_pkcs11_module$windows_password_file$windows_timestamp" ]; then
-  [ -n "$windows_cert" ] && [ -n "$windows_key" ] \
-    || fail "signing the Windows program needs both --windows-cert and --windows-key"
+  if [ -z "$windows_cert" ] || [ -z "$windows_key" ]; then
+    fail "signing the Windows program needs both --windows-cert and --windows-key"
+  fi
   [ -f "$windows_cert" ] || fail "--windows-cert $windows_cert: no such file"
   if [ -n "$windows_pkcs11_module" ]; then
     [ -f "$windows_pkcs11_module" ] || fail "--windows-pkcs11-module $windows_pkcs11_module: no such file"
@@ -127,7 +128,8 @@ assemble() {
   # it unpacks (zip_entry.h, isWindowsFileName): never dropped or changed on the way.
   if [[ $program == *.exe ]]; then
     local bad
-    bad=$(cd "$dist" && find "$folder" | LC_ALL=C grep -E '[<>:"|?*[:cntrl:]]|[. ](/|$)|(^|/)(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.[^/]*)?(/|$)' -i || true)
+    bad=$(cd "$dist" && find "$folder" | { LC_ALL=C grep -Ei \
+      '[<>:"|?*[:cntrl:]]|[. ](/|$)|(^|/)(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.[^/]*)?(/|$)' || true; })
     if [ -n "$bad" ]; then
       echo "package.sh: names Windows cannot give a file: $bad" >&2
       exit 1

@@ -68,7 +68,7 @@ site=$root/site
 key=
 also_trusted=()
 windows_signing=()
-windows_cert= windows_key= windows_pkcs11_module= unsigned_windows=
+windows_cert='' windows_key='' windows_pkcs11_module='' unsigned_windows=''
 arguments=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -105,10 +105,11 @@ fi
 # The pages that may call the plugin are named: built for every page, any site the user visits
 # while the plugin runs could list the user's .txt files with excerpts and read the working
 # folder's path, which holds the user's name.
-[ -n "$base" ] && [ -n "$origins" ] \
-  || fail "give the default update base and the web pages that may call the plugin:" \
-          "$0 ... $version https://updates.example.com https://hub.example.com (ORIGINS is" \
-          "comma-separated; '*' lets every page call it)"
+if [ -z "$base" ] || [ -z "$origins" ]; then
+  fail "give the default update base and the web pages that may call the plugin:" \
+       "$0 ... $version https://updates.example.com https://hub.example.com (ORIGINS is" \
+       "comma-separated; '*' lets every page call it)"
+fi
 [[ $base =~ ^https://[^/?#]+/?$ ]] || fail "BASE '$base' is not an https origin, such as https://updates.example.com"
 origin_pattern='https?://[^/,* ]+'
 [[ $origins == '*' || $origins =~ ^$origin_pattern(,$origin_pattern)*$ ]] \
@@ -121,10 +122,11 @@ if [ "$origins" = '*' ]; then
 fi
 
 # Authenticode. Without it, Windows treats the program as coming from an unknown publisher.
-unsigned_means="On Windows 11 with Smart App Control on, an unsigned program downloaded from the"\
-" internet does not start at all, and there is no \"run anyway\"; elsewhere SmartScreen shows"\
-" \"Windows protected your PC\" before its first start, and antivirus programs look harder at an"\
-" unsigned program that replaces itself"
+unsigned_means='On Windows 11 with Smart App Control on, an unsigned program downloaded from the
+internet does not start at all, and there is no "run anyway"; elsewhere SmartScreen shows
+"Windows protected your PC" before its first start, and antivirus programs look harder at an
+unsigned program that replaces itself'
+unsigned_means=${unsigned_means//$'\n'/ }
 if [ -n "$unsigned_windows" ]; then
   [ ${#windows_signing[@]} -eq 0 ] || fail "--unsigned-windows and the --windows-* signing options exclude each other"
   warn "the Windows program is released without an Authenticode signature. $unsigned_means."

@@ -111,7 +111,8 @@ class ProgramGroup {
   ProgramGroup& operator=(ProgramGroup&& other) noexcept;
   ProgramGroup(const ProgramGroup&) = delete;
   ProgramGroup& operator=(const ProgramGroup&) = delete;
-  ~ProgramGroup();
+  // Not defaulted here: the Windows half closes the job's handle.
+  ~ProgramGroup();  // NOLINT(performance-trivially-destructible)
 
   // Ends every process of the group at once (SIGKILL to its process group; the Windows job
   // terminated) and waits up to `wait` for the first one to be gone.

@@ -217,9 +217,11 @@ void serveConnection(tcp::socket socket, const Handler& answer, const Connection
 // no endpoint expects, such as memory running out) is caught at this entry and ends only this
 // connection, with one line on standard error naming the request; the service goes on. A thread
 // that a request starts catches at its own entry (the scan's readers, sample_read_ahead.h).
-void connectionThread(tcp::socket socket, const Handler& answer, const ConnectionLimits& limits,
-                      std::shared_ptr<DrainState> drain) {
-  std::string currentRequest;  // "<peer> <path>" of the request being served
+// The thread holds its own share of the drain state, which outlives the serve call.
+void connectionThread(
+    tcp::socket socket, const Handler& answer, const ConnectionLimits& limits,
+    std::shared_ptr<DrainState> drain) {  // NOLINT(performance-unnecessary-value-param)
+  std::string currentRequest;             // "<peer> <path>" of the request being served
   try {
     serveConnection(std::move(socket), answer, limits, *drain, currentRequest);
   } catch (const std::exception& fault) {

@@ -31,7 +31,7 @@ std::uint16_t echoServer() {
     static std::condition_variable listening;
     static std::uint16_t chosen = 0;
     std::thread([] {
-      static const RequestHandler answer = [](const Request& request) {
+      static const Handler answer = [](const Request& request) {
         Response response;
         response.setHeader("Content-Type", "text/plain");
         response.Body = request.Method + " " + request.Path + " ?" + request.Query + "\n";
