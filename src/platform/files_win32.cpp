@@ -329,9 +329,10 @@ core::Expected<std::uint64_t> freeSpace(const std::string& folder) {
 }
 
 core::Expected<std::optional<FileLock>> FileLock::tryTake(const std::string& path, Mode mode) {
+  // Hidden when it is made: a file of the update's own, which the user need not see.
   const HANDLE file =
       ::CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareEverything, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastSystemFailure("open", path);
   OVERLAPPED at{};
   const DWORD flags =

@@ -528,8 +528,11 @@ class UpdateFromTheRelease:
 
     def check_refusals(self, service):
         """Each changed package is refused with its own message before anything is unpacked: no
-        temporary folder left, the plugin's folder as it was, the plugin running on."""
-        installed = sorted(os.listdir(self.work))
+        temporary folder left, the plugin's folder as it was (but for the update's lock file,
+        which an update makes once and leaves), the plugin running on."""
+        def listed():
+            return sorted(set(os.listdir(self.work)) - {"morvane-update.lock"})
+        installed = listed()
         # Wine keeps a folder of its own in the temporary folder.
         temporary = sorted(os.listdir(self.temporary))
         _, _, program_name, _ = PACKAGES[self.platform]
@@ -541,7 +544,7 @@ class UpdateFromTheRelease:
                     RELEASE, changed_server.origin, self.platform, case))
                 self.assertEqual((answer.status, answer.json()), (500, {"error": refusal}))
                 self.assertEqual(sorted(os.listdir(self.temporary)), temporary)
-                self.assertEqual(sorted(os.listdir(self.work)), installed)
+                self.assertEqual(listed(), installed)
                 with open(os.path.join(self.work, program_name), "rb") as program:
                     self.assertEqual(program.read(), older)
         self.assertEqual(service.get("/api/health").json()["version"], PREVIOUS)
