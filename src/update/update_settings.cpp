@@ -62,11 +62,13 @@ core::Status checkSettings(std::string_view baseValue, std::string_view originsV
   // skipped, trusting nothing in its place.
   for (std::string_view entry : text::settingListEntries(originsValue)) {
     if (originOf(entry)) continue;
-    return core::fail(text::settingRefusal(
-        "LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue,
-        "\"" + std::string(entry) +
-            "\" cannot be read as a URL; expected comma-separated "
-            "origins, e.g. https://updates.example.com,http://127.0.0.1:9000"));
+    // Appended, not "\"" + ...: GCC's string warning misfires on that in the Windows build.
+    std::string why(1, '"');
+    why += entry;
+    why +=
+        "\" cannot be read as a URL; expected comma-separated origins, e.g. "
+        "https://updates.example.com,http://127.0.0.1:9000";
+    return core::fail(text::settingRefusal("LOCAL_PLUGIN_TRUSTED_ORIGINS", originsValue, why));
   }
   return {};
 }
