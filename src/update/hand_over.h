@@ -1,24 +1,33 @@
-// The hand-over: what happens after the update request has been answered, in a copy of the
-// running (known-good) program started from the update's temporary folder, once the old
-// service has ended. This is the one place that describes it; the other documents point here.
+// The hand-over: what happens after the update request has been answered, in a known-good
+// program that no step replaces (HandOverProgram: the running program's own file on POSIX, a copy
+// of it in the update's temporary folder on Windows), started by the service with
+// handOverArguments. This is the one place that describes it; the other documents point here.
 //
-//   1. Wait for the old service to end (at most oldServiceWaitLimit, longer than its drain).
-//   2. Take the program folder's transaction lock and recover what a cut may have left
-//      (recoverInstall).
+// Before it starts, the service has held the program folder's lock from before the download, and
+// named the update's temporary folder in the folder's journal, so that a cut at any moment leaves
+// nothing behind for good (install_transaction.h).
+//
+//   1. Take the program folder's lock (a plugin that starts meanwhile holds it only while it
+//      recovers), then wait for the old service to end (at most oldServiceWaitLimit, longer than
+//      its drain).
+//   2. Recover what a cut of an earlier update may have left (recoverInstall).
 //   3. Put the package in place as one transaction (installPackage); a try that fails (a file in
 //      use, a full disk) leaves the old version whole and is repeated, installTries in all.
 //   4. Start the new version by the folder's start script with the service's own arguments, and
 //      wait up to newVersionStartLimit for it to prove that it runs: its health answer, on the
 //      old service's port, names the version that was installed.
 //   5. Proved: the change is completed (the backup removed). Not proved: everything the start
-//      script started is ended, the old files are put back (rollBackInstall), the version is
-//      remembered as one that does not start here (failedVersionName), and the old version is
+//      script started is ended, the version is remembered as one that does not start here
+//      (failedVersionName), the old files are put back (rollBackInstall), and the old version is
 //      started again the same way.
-//   6. Remove the update's temporary folder (on Windows the next start or update does, since a
-//      running program cannot remove itself) and end.
+//   6. Remove the update's temporary folder and end. On Windows, where a running program cannot
+//      remove itself, the plugin it started does so once it has ended
+//      (finishHandOverInBackground), or else the next start or update.
 // Each outcome appends a dated line to update.log in the program's folder. A power cut or a
 // kill at any point leaves a folder whose start script starts a whole version: the next start
-// of the plugin recovers before it listens (recoverAtStart).
+// of the plugin recovers before it listens (recoverAtStart). Tested by cutting at every step
+// (tests/e2e/test_update_cuts.py) and end to end (tests/e2e/test_update_hand_over.py,
+// tests/e2e/test_windows.py).
 #pragma once
 
 #include <chrono>
