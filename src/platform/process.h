@@ -115,7 +115,8 @@ class ProgramGroup {
   ~ProgramGroup();  // NOLINT(performance-trivially-destructible)
 
   // Ends every process of the group at once (SIGKILL to its process group; the Windows job
-  // terminated) and waits up to `wait` for the first one to be gone.
+  // terminated, or only the first process where the system gave it no job) and waits up to
+  // `wait` for the first one to be gone.
   void endAll(std::chrono::milliseconds wait);
 
   // Whether its first process still runs (isProcessRunning).

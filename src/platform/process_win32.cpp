@@ -263,9 +263,14 @@ ProgramGroup::~ProgramGroup() {
 }
 
 void ProgramGroup::endAll(std::chrono::milliseconds wait) {
-  if (job_ == -1) return;
-  ScopedHandle first(::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id_)));
-  ::TerminateJobObject(reinterpret_cast<HANDLE>(job_), 1);
+  if (id_ == 0) return;
+  ScopedHandle first(
+      ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id_)));
+  if (job_ != -1) {
+    ::TerminateJobObject(reinterpret_cast<HANDLE>(job_), 1);
+  } else if (first.valid()) {
+    ::TerminateProcess(first.get(), 1);  // without a job, only the first process can be ended
+  }
   if (first.valid()) ::WaitForSingleObject(first.get(), static_cast<DWORD>(wait.count()));
 }
 
@@ -290,10 +295,11 @@ core::Expected<ProgramGroup> startProgramGroup(const std::vector<std::string>& c
   }
   ScopedHandle thread(process.hThread);
   ScopedHandle started(process.hProcess);
+  // A job that the system refuses (the service runs in a job that allows no other) is no reason
+  // not to start the plugin: it then starts without one.
   if (!::AssignProcessToJobObject(job, process.hProcess)) {
-    const DWORD error = ::GetLastError();
-    ::TerminateProcess(process.hProcess, 1);
-    return systemFailure("start", command[0], error);
+    ::CloseHandle(job);
+    group.job_ = -1;
   }
   ::ResumeThread(process.hThread);
   group.id_ = process.dwProcessId;
