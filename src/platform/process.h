@@ -53,6 +53,11 @@ core::Expected<std::string> programFolder();
 // file has been replaced since it started".
 core::Expected<std::string> programFile();
 
+// The ids of the other processes (not this one) that run the program file `program`, as the
+// system names their program (/proc/<id>/exe; the full image name on Windows). Processes this
+// user may not look at are not seen.
+std::vector<unsigned long> otherProcessesRunning(const std::string& program);
+
 // Whether the process with this id is still running. A process that has ended but whose parent
 // has not yet collected it (a zombie) counts as ended.
 bool isProcessRunning(unsigned long id);

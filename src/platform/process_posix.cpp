@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -69,6 +70,29 @@ core::Expected<std::string> programFile() {
         "readlink /proc/self/exe: the program's file has been replaced since it started");
   }
   return buffer;
+}
+
+std::vector<unsigned long> otherProcessesRunning(const std::string& program) {
+  std::vector<unsigned long> found;
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return found;
+  const std::string own = std::to_string(::getpid());
+  std::string target(4096, '\0');
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): this stream is read by this thread alone
+  while (const dirent* entry = ::readdir(processes)) {
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos ||
+        name == own) {
+      continue;
+    }
+    const std::string link = "/proc/" + std::string(name) + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length > 0 && std::string_view(target.data(), static_cast<size_t>(length)) == program) {
+      found.push_back(std::stoul(std::string(name)));
+    }
+  }
+  ::closedir(processes);
+  return found;
 }
 
 bool isProcessRunning(unsigned long id) {

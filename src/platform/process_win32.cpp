@@ -3,6 +3,7 @@
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -76,6 +77,33 @@ core::Expected<std::string> programFolder() {
     return systemFailure("GetModuleFileName", path, ERROR_BAD_PATHNAME);
   // "C:\plugin.exe" lies in "C:\", which keeps its separator.
   return path.substr(0, separator == 2 && path[1] == ':' ? 3 : separator);
+}
+
+std::vector<unsigned long> otherProcessesRunning(const std::string& program) {
+  std::vector<unsigned long> found;
+  ScopedHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.valid()) return found;
+  const std::wstring wanted = widen(program);
+  const DWORD own = ::GetCurrentProcessId();
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == own || entry.th32ProcessID == 0) continue;
+    ScopedHandle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+    if (!process.valid()) continue;
+    std::wstring image(32768, L'\0');
+    DWORD length = static_cast<DWORD>(image.size());
+    if (!::QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) continue;
+    image.resize(length);
+    // File names compare without regard to case on Windows.
+    if (::CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), wanted.c_str(),
+                               static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL) {
+      found.push_back(entry.th32ProcessID);
+    }
+  }
+  return found;
 }
 
 bool isProcessRunning(unsigned long id) {

@@ -107,6 +107,14 @@ core::Expected<std::string> runSelfUpdate(const SelfUpdateRequest& request) {
   if (!lock) return core::fail(lock.error());
   if (!lock->has_value()) return core::fail("插件正在更新，请稍候，不要重复点击。");
   recoverHoldingTheLock(*programFolder);
+  // Another plugin started from the same folder would keep its files in use (Windows) or go on
+  // running a version that is gone (POSIX).
+  if (auto program = platform::programFile()) {
+    if (const auto others = platform::otherProcessesRunning(*program); !others.empty()) {
+      return core::fail("另一个插件正在从这个文件夹运行（进程 " + std::to_string(others.front()) +
+                        "），请先关闭它再更新：" + *programFolder);
+    }
+  }
   const std::string refused = failedVersion(*programFolder);
   if (!refused.empty() && refused == request.RequestedVersion) return didNotStartHere(refused);
 

@@ -172,6 +172,20 @@ class HandOverTest(unittest.TestCase):
         self.assertEqual(self.plugin.snapshot(), before)
         self.assertEqual(os.listdir(self.plugin.temporary), [])
 
+    def test_a_second_plugin_from_the_same_folder_is_named_and_nothing_changes(self):
+        self.plugin.install()
+        second = ServiceProcess(env=self.plugin.env, cwd=self.plugin.work,
+                                binary=self.plugin.program)
+        second.start()
+        self.addCleanup(second.stop)
+        before = self.plugin.snapshot()
+        answer = self.plugin.update(NEW_FILES, status=500)
+        self.assertEqual(answer.json(), {"error": "另一个插件正在从这个文件夹运行（进程 %d），请先关闭它再更新：%s"
+                                                  % (second.process.pid, self.plugin.plugin)})
+        self.assertEqual(self.plugin.snapshot(), before)
+        self.assertEqual(os.listdir(self.plugin.temporary), [])
+        self.assertEqual(second.get("/api/health").status, 200)
+
     def test_a_folder_that_cannot_be_written_is_reported_before_downloading(self):
         if os.geteuid() != 0:
             self.skipTest("needs root to mount a read-only file system")
