@@ -166,6 +166,16 @@ class UpdatingService:
         os_name = self.service.get("/api/health").json()["os"]
         self.package_file, self.package_folder, _ = platform_names(os_name)
 
+    def another_program(self, test):
+        """A second copy of the program, in a folder of its own outside the root, for a test that
+        starts a service of its own beside this one: two plugins from one folder refuse to
+        update."""
+        folder = tempfile.mkdtemp(prefix="update-e2e-another-")
+        test.addCleanup(shutil.rmtree, folder, True)
+        program = os.path.join(folder, os.path.basename(self.program))
+        shutil.copy(self.program, program)
+        return program
+
     def stop(self):
         self.service.stop()
         shutil.rmtree(self.root, ignore_errors=True)

@@ -185,7 +185,8 @@ class UpdateTest(unittest.TestCase):
         env = {name: None for name in PROXY_VARIABLES}
         env.update({"TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
                     "LOCAL_PLUGIN_TRUSTED_ORIGINS": secure.origin})
-        with ServiceProcess(env=env, cwd=self.work, binary=self.updating.program) as service:
+        program = self.updating.another_program(self)
+        with ServiceProcess(env=env, cwd=self.work, binary=program) as service:
             answer = service.get("/api/update?base=" + urllib.parse.quote(secure.origin + "/good"))
             self.assertEqual(answer.status, 500)
             error = answer.json()["error"]

@@ -251,7 +251,8 @@ class UpdateFaultTest(unittest.TestCase):
         env.update({"TMPDIR": self.temporary, "TEMP": self.temporary, "TMP": self.temporary,
                     "LOCAL_PLUGIN_TRUSTED_ORIGINS": trickling.origin + "," + self.server.origin,
                     "MORVANE_TEST_DOWNLOAD_SECONDS": "3"})
-        with ServiceProcess(env=env, cwd=self.work, binary=self.updating.program) as service:
+        program = self.updating.another_program(self)
+        with ServiceProcess(env=env, cwd=self.work, binary=program) as service:
             started = time.monotonic()
             answer = service.get("/api/update?version=2026.06.15&base=" + trickling.origin)
             self.assertGreaterEqual(time.monotonic() - started, 3)
