@@ -4,6 +4,8 @@
 // files_win32.cpp).
 #include "platform/files.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -92,6 +94,16 @@ core::Status writeWholeFile(const std::string& path, std::string_view text, unsi
   if (!file) return core::Failure{file.error()};
   if (core::Status written = file->write(text); !written) return written;
   return file->close();
+}
+
+core::Status replaceWholeFile(const std::string& folder, const std::string& name,
+                              std::string_view text) {
+  const std::string path = joinPathName(folder, name);
+  const std::string written = path + ".new";
+  if (core::Status put = writeWholeFile(written, text, 0644); !put) return put;
+  if (core::Status flushed = flushFile(written); !flushed) return flushed;
+  if (core::Status renamed = replaceFile(written, path); !renamed) return renamed;
+  return flushFolder(folder);
 }
 
 }  // namespace platform

@@ -110,6 +110,12 @@ class OutputFile {
 // Writes `text` to `path` (created or truncated with `mode`) and closes it.
 core::Status writeWholeFile(const std::string& path, std::string_view text, unsigned mode);
 
+// Gives the file `name` in `folder` the content `text` (mode 0644) so that a power cut leaves the
+// old content or the new one, never a part: written beside it as `name` + ".new", flushed,
+// renamed over it (replaceFile), the folder flushed.
+core::Status replaceWholeFile(const std::string& folder, const std::string& name,
+                              std::string_view text);
+
 // Folders.
 
 // Creates the folder and every missing parent, each with mode 0755 (before the umask). A folder

@@ -44,11 +44,8 @@ void appendLog(const std::string& programFolder, const std::string& outcome) {
   std::string text;
   if (auto old = platform::readFileUpTo(path, 16u << 20)) text = std::move(*old);
   text += platform::localDateTimeText() + " update: " + outcome + "\n";
-  // Written beside and renamed over: a cut never leaves the log shorter than it was.
-  const std::string written = path + ".new";
-  if (platform::writeWholeFile(written, text, 0644) && platform::flushFile(written)) {
-    static_cast<void>(platform::replaceFile(written, path));
-  }
+  // Replaced whole: a cut never leaves the log shorter than it was.
+  static_cast<void>(platform::replaceWholeFile(programFolder, updateLogName, text));
 }
 
 // The steps of a test build's hand-over are counted, and at MORVANE_TEST_HAND_OVER_CUT the
@@ -268,10 +265,7 @@ int runHandOver(const HandOverPlan& plan) {
     static_cast<void>(completeInstall(folder, swapped, cut.hook()));
   } else {
     // Remembered first: a cut while undoing still keeps the page from asking for it again.
-    const std::string record = platform::joinPathName(folder, failedVersionName);
-    if (platform::writeWholeFile(record, plan.Version + "\n", 0644)) {
-      static_cast<void>(platform::flushFile(record));
-    }
+    static_cast<void>(platform::replaceWholeFile(folder, failedVersionName, plan.Version + "\n"));
     if (core::Status undone = rollBackInstall(folder, swapped, cut.hook()); !undone) {
       appendLog(folder, strandedOutcome);
     }

@@ -8,6 +8,7 @@
 
 #include "platform/folder_walk.h"
 #include "platform/paths.h"
+#include "text/ascii.h"
 
 namespace update {
 
@@ -37,25 +38,16 @@ constexpr EntryName entryNames[] = {
 };
 
 std::string escaped(std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '%' || byte < 0x20 || byte == 0x7f) {
-      out += '%';
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
+      text::appendPercentEscape(out, byte);
     } else {
       out += c;
     }
   }
   return out;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::optional<std::string> unescaped(std::string_view text) {
@@ -66,8 +58,8 @@ std::optional<std::string> unescaped(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hexValue(text[i + 1]);
-    const int low = hexValue(text[i + 2]);
+    const int high = text::hexDigitValue(text[i + 1]);
+    const int low = text::hexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out += static_cast<char>(high * 16 + low);
     i += 2;
@@ -340,14 +332,7 @@ core::Expected<std::optional<InstallJournal>> readJournal(const std::string& pro
 }
 
 core::Status writeJournal(const std::string& programFolder, const InstallJournal& journal) {
-  const std::string path = platform::joinPathName(programFolder, journalName);
-  const std::string written = path + ".new";
-  if (core::Status put = platform::writeWholeFile(written, journalText(journal), 0644); !put) {
-    return put;
-  }
-  if (core::Status flushed = platform::flushFile(written); !flushed) return flushed;
-  if (core::Status renamed = platform::replaceFile(written, path); !renamed) return renamed;
-  return platform::flushFolder(programFolder);
+  return platform::replaceWholeFile(programFolder, journalName, journalText(journal));
 }
 
 core::Status removeJournal(const std::string& programFolder) {

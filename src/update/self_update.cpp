@@ -94,7 +94,8 @@ core::Expected<std::string> runSelfUpdate(const SelfUpdateRequest& request) {
   if (!programFolder) return core::fail(programFolder.error());
   // Another plugin started from the same folder has updated it since this one started: the
   // files this one would replace are no longer its own.
-  if (!platform::programFile()) {
+  auto program = platform::programFile();
+  if (!program) {
     return core::fail("这个插件的程序文件已被另一次更新替换：" + *programFolder +
                       "，请关闭这个插件窗口，再从插件文件夹重新启动。");
   }
@@ -109,11 +110,9 @@ core::Expected<std::string> runSelfUpdate(const SelfUpdateRequest& request) {
   recoverHoldingTheLock(*programFolder);
   // Another plugin started from the same folder would keep its files in use (Windows) or go on
   // running a version that is gone (POSIX).
-  if (auto program = platform::programFile()) {
-    if (const auto others = platform::otherProcessesRunning(*program); !others.empty()) {
-      return core::fail("另一个插件正在从这个文件夹运行（进程 " + std::to_string(others.front()) +
-                        "），请先关闭它再更新：" + *programFolder);
-    }
+  if (const auto others = platform::otherProcessesRunning(*program); !others.empty()) {
+    return core::fail("另一个插件正在从这个文件夹运行（进程 " + std::to_string(others.front()) +
+                      "），请先关闭它再更新：" + *programFolder);
   }
   const std::string refused = failedVersion(*programFolder);
   if (!refused.empty() && refused == request.RequestedVersion) return didNotStartHere(refused);
