@@ -39,6 +39,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "json_reader.h"
 #include "service/caller_policy.h"
 #include "service/expand_path.h"
 #include "service/health_handler.h"
@@ -91,109 +92,6 @@ class BytesStream {
  private:
   std::string_view bytes_;
   size_t step_;
-};
-
-// A strict JSON parser that only says whether the text is one JSON value (RFC 8259).
-class JsonCheck {
- public:
-  static bool isJson(std::string_view text) {
-    JsonCheck check(text);
-    check.space();
-    if (!check.value(0)) return false;
-    check.space();
-    return check.at_ == text.size();
-  }
-
- private:
-  explicit JsonCheck(std::string_view text) : text_(text) {}
-  bool more() const { return at_ < text_.size(); }
-  char peek() const { return more() ? text_[at_] : '\0'; }
-  bool take(char c) {
-    if (peek() != c || !more()) return false;
-    ++at_;
-    return true;
-  }
-  void space() {
-    while (more() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) ++at_;
-  }
-  bool literal(std::string_view word) {
-    if (text_.substr(at_, word.size()) != word) return false;
-    at_ += word.size();
-    return true;
-  }
-  bool digits() {
-    const size_t start = at_;
-    while (more() && std::isdigit(static_cast<unsigned char>(peek()))) ++at_;
-    return at_ > start;
-  }
-  bool number() {
-    take('-');
-    if (!take('0') && !digits()) return false;
-    if (take('.') && !digits()) return false;
-    if (take('e') || take('E')) {
-      if (!take('+')) take('-');
-      if (!digits()) return false;
-    }
-    return true;
-  }
-  bool string() {
-    if (!take('"')) return false;
-    while (more()) {
-      const unsigned char c = static_cast<unsigned char>(text_[at_++]);
-      if (c == '"') return true;
-      if (c < 0x20) return false;
-      if (c != '\\') continue;
-      if (!more()) return false;
-      const char escape = text_[at_++];
-      if (escape == 'u') {
-        for (int i = 0; i < 4; ++i) {
-          if (!more() || !std::isxdigit(static_cast<unsigned char>(text_[at_++]))) return false;
-        }
-      } else if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos) {
-        return false;
-      }
-    }
-    return false;
-  }
-  bool value(int depth) {
-    if (depth > 64) return false;
-    switch (peek()) {
-      case '{': {
-        ++at_;
-        space();
-        if (take('}')) return true;
-        do {
-          space();
-          if (!string()) return false;
-          space();
-          if (!take(':')) return false;
-          space();
-          if (!value(depth + 1)) return false;
-          space();
-        } while (take(','));
-        return take('}');
-      }
-      case '[': {
-        ++at_;
-        space();
-        if (take(']')) return true;
-        do {
-          space();
-          if (!value(depth + 1)) return false;
-          space();
-        } while (take(','));
-        return take(']');
-      }
-      case '"': return string();
-      case 't': return literal("true");
-      case 'f': return literal("false");
-      case 'n': return literal("null");
-      default: return number();
-    }
-  }
-
-  std::string_view text_;
-  size_t at_ = 0;
 };
 
 std::string lowered(std::string_view text) {
@@ -342,7 +240,7 @@ void checkAnswer(const service::Request& request, const service::Outcome& outcom
     FUZZ_CHECK(type != nullptr && *type == "text/html; charset=utf-8");
   } else {
     FUZZ_CHECK(type != nullptr && *type == "application/json; charset=utf-8");
-    FUZZ_CHECK(JsonCheck::isJson(answer.Body));
+    FUZZ_CHECK(fuzzing::JsonReader(answer.Body).document().has_value());
   }
   checkFraming(answer, request.Method == "HEAD");
 }
