@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,23 +16,29 @@ namespace update {
 namespace {
 
 TEST(UpdateSystemTest, EachSystemHasItsNames) {
-  ASSERT_EQ(updateSystems.size(), 2u);
-  const UpdateSystem& linux = updateSystems[0];
-  const UpdateSystem& windows = updateSystems[1];
-  EXPECT_STREQ(linux.OperatingSystem, "linux");
-  EXPECT_STREQ(linux.PackageFileName, "morvane-local-plugin-linux.zip");
-  EXPECT_STREQ(linux.PackageFolderName, "MorvaneLocalPlugin-Linux");
-  EXPECT_STREQ(linux.StartScriptName, "start-linux.sh");
-  EXPECT_STREQ(linux.ProgramName, "morvane-local-plugin");
-  EXPECT_EQ(linux.HandOver, HandOverProgram::itsOwnFile);
-  EXPECT_STREQ(linux.HandOverMessage, "Linux 插件正在后台更新并重启。");
-  EXPECT_STREQ(windows.OperatingSystem, "windows");
-  EXPECT_STREQ(windows.PackageFileName, "morvane-local-plugin-windows.zip");
-  EXPECT_STREQ(windows.PackageFolderName, "MorvaneLocalPlugin-Windows");
-  EXPECT_STREQ(windows.StartScriptName, "start-windows.bat");
-  EXPECT_STREQ(windows.ProgramName, "morvane-local-plugin.exe");
-  EXPECT_EQ(windows.HandOver, HandOverProgram::aCopy);
-  EXPECT_STREQ(windows.HandOverMessage, "Windows 插件正在后台更新并重启。");
+  const UpdateSystem expected[] = {
+      {"linux", "morvane-local-plugin-linux.zip", "MorvaneLocalPlugin-Linux", "start-linux.sh",
+       "morvane-local-plugin", StartScriptForm::posixShell, HandOverProgram::itsOwnFile, false,
+       "Linux 插件正在后台更新并重启。"},
+      {"windows", "morvane-local-plugin-windows.zip", "MorvaneLocalPlugin-Windows",
+       "start-windows.bat", "morvane-local-plugin.exe", StartScriptForm::windowsCmd,
+       HandOverProgram::aCopy, true, "Windows 插件正在后台更新并重启。"},
+  };
+  ASSERT_EQ(updateSystems.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const UpdateSystem& row = updateSystems[i];
+    const UpdateSystem& want = expected[i];
+    SCOPED_TRACE(want.OperatingSystem);
+    EXPECT_STREQ(row.OperatingSystem, want.OperatingSystem);
+    EXPECT_STREQ(row.PackageFileName, want.PackageFileName);
+    EXPECT_STREQ(row.PackageFolderName, want.PackageFolderName);
+    EXPECT_STREQ(row.StartScriptName, want.StartScriptName);
+    EXPECT_STREQ(row.ProgramName, want.ProgramName);
+    EXPECT_EQ(row.StartForm, want.StartForm);
+    EXPECT_EQ(row.HandOver, want.HandOver);
+    EXPECT_EQ(row.WindowsNamesOnly, want.WindowsNamesOnly);
+    EXPECT_STREQ(row.HandOverMessage, want.HandOverMessage);
+  }
   EXPECT_EQ(std::string_view(thisUpdateSystem().OperatingSystem), platform::buildOperatingSystem);
 }
 
