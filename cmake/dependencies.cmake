@@ -100,5 +100,10 @@ function(morvane_folder_tests name)
   if(NOT arg_LABEL)
     set(arg_LABEL unit)
   endif()
+  if(CMAKE_CROSSCOMPILING)
+    # A start that Wine ends before the program runs is tried once more (the script says when).
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-test-run.sh)
+  endif()
   gtest_discover_tests(${name} PROPERTIES LABELS ${arg_LABEL} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -19,7 +19,15 @@ trap wine_down EXIT
 # The test build trusts the test key pair, with which the update tests sign their packages.
 mapfile -t test_key < <("$root/scripts/test-key.sh")
 "$root/scripts/windows-build.sh" -DMORVANE_BUILD_TESTS=ON "${test_key[@]}"
+export MORVANE_WINE_RETRY_LOG=$build_dir/wine-retries.log   # scripts/wine-test-run.sh writes it
+rm -f "$MORVANE_WINE_RETRY_LOG"
 # One test at a time: the tests share one wineserver, and starting Wine is most of a test's cost.
 # --timeout: a test stuck behind a Wine process fails instead of hanging the run. The browser
 # test drives the Linux build only.
-ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -LE browser
+status=0
+ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -LE browser || status=$?
+if [ -s "$MORVANE_WINE_RETRY_LOG" ]; then
+  echo "windows-test: starts that Wine ended before the program ran, each tried once more:" >&2
+  cat "$MORVANE_WINE_RETRY_LOG" >&2
+fi
+exit "$status"
