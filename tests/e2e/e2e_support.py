@@ -270,10 +270,7 @@ class WindowsService(ServiceProcess):
         for name, value in self.windows_env.items():
             assert " " not in value, value
             words += ["set", "%s=%s&" % (name, value)]
-        self.process = subprocess.Popen(
-            runner + ["cmd", "/c"] + words + [program] + list(self.args), env=self.env,
-            cwd=self.cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.banner = b"".join(self.process.stdout.readline() for _ in range(3))
+        self.launch(runner + ["cmd", "/c"] + words + [program] + list(self.args))
         self.wait_until_listening(timeout=60)
 
     def service_processes(self):

@@ -63,6 +63,7 @@ class ServiceProcess:
         self.binary = binary
         self.process = None
         self.banner = b""
+        self.early_errors = b""
 
     def __enter__(self):
         self.start()
@@ -77,22 +78,49 @@ class ServiceProcess:
             import resource
             limits = self.open_file_limits
             preexec = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, limits)  # noqa: E731
-        self.process = subprocess.Popen(
-            binary_command(self.binary) + self.args, env=self.env, cwd=self.cwd, preexec_fn=preexec,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        lines = [self.process.stdout.readline() for _ in range(BANNER_LINES)]
-        self.banner = b"".join(lines)
+        lines = self.launch(binary_command(self.binary) + self.args, preexec)
         if self.port_from_banner:
             address = lines[0].decode("utf-8", "replace").strip().rsplit(":", 1)
             self.port = int(address[1]) if len(address) == 2 and address[1].isdigit() else 0
         self.wait_until_listening()
 
+    def launch(self, command, preexec=None):
+        """Starts the command and reads its banner lines. Under a runner (Wine), a start that the
+        runner ended before the program ran (an error exit, not a byte printed) is made once more,
+        as scripts/wine-test-run.sh does for the unit tests; any other outcome stands."""
+        for attempt in (1, 2):
+            self.process = subprocess.Popen(
+                command, env=self.env, cwd=self.cwd, preexec_fn=preexec,
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            lines = [self.process.stdout.readline() for _ in range(BANNER_LINES)]
+            self.banner = b"".join(lines)
+            self.early_errors = b""
+            if attempt == 2 or self.banner or not os.environ.get("MORVANE_RUNNER"):
+                return lines
+            try:
+                status = self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                return lines
+            self.early_errors = self.process.stderr.read()
+            if status == 0 or self.early_errors:
+                return lines
+            self.process.stdout.close()
+            self.process.stderr.close()
+            note = "the runner ended %r (status %d) before it printed anything; started again" % (
+                command, status)
+            print(note)
+            if os.environ.get("MORVANE_WINE_RETRY_LOG"):
+                with open(os.environ["MORVANE_WINE_RETRY_LOG"], "a", encoding="utf-8") as log:
+                    log.write(note + "\n")
+        return lines
+
     def wait_until_listening(self, timeout=20):
         deadline = time.time() + timeout
         while time.time() < deadline:
             if self.process.poll() is not None:
+                errors = self.early_errors + self.process.stderr.read()
                 raise AssertionError("service ended early (status %d, banner %r): %s" % (
-                    self.process.returncode, self.banner, self.process.stderr.read().decode()))
+                    self.process.returncode, self.banner, errors.decode()))
             try:
                 with socket.create_connection(("127.0.0.1", self.port), timeout=1):
                     return
