@@ -7,6 +7,7 @@ spaces) put in front of it, as the Windows build does to run the .exe under Wine
 import http.client
 import json
 import os
+import random
 import shlex
 import socket
 import subprocess
@@ -21,10 +22,38 @@ def binary_command(binary=None):
     return runner + [binary]
 
 
+def ports_the_system_hands_out():
+    """The range from which Linux gives a port to a socket bound to port 0 and to an outgoing
+    connection."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
+            low, high = (int(word) for word in ports.read().split())
+    except (OSError, ValueError):
+        low, high = 32768, 60999
+    return range(low, high + 1)
+
+
+PORTS_TO_CHOOSE = [port for port in range(10000, 65536)
+                   if port not in ports_the_system_hands_out()]
+ports_chosen = set()
+
+
 def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+    """A port free now for a service to listen on. It lies outside the range the system hands
+    out: a port from that range, once released, may be given to the next socket bound to port 0
+    or to the next outgoing connection of any test running beside this one (the package server
+    then answered in the service's place). It is also never one this process chose before."""
+    while True:
+        port = random.choice(PORTS_TO_CHOOSE)
+        if port in ports_chosen:
+            continue
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+        ports_chosen.add(port)
+        return port
 
 
 class Answer:
