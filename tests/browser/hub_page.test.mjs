@@ -35,17 +35,6 @@ const FILES = {
   "空白.TXT": "",
 };
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
 async function waitUntilListening(port, child) {
   for (let attempt = 0; attempt < 400; attempt++) {
     if (child.exitCode !== null) throw new Error(`service ended early with ${child.exitCode}`);
@@ -60,20 +49,25 @@ async function waitUntilListening(port, child) {
   throw new Error(`service did not listen on port ${port}`);
 }
 
-async function startService(port, cwd) {
+// On port 0, the port the system chose, which the banner's first line names: a port chosen
+// beforehand and released could be taken by a test running beside this one before the service
+// binds it.
+async function startService(cwd) {
   const binary = process.env.MORVANE_BINARY;
   assert.ok(binary, "MORVANE_BINARY must name the service binary");
   const command = [...(process.env.MORVANE_RUNNER || "").split(" ").filter(Boolean), binary];
-  const child = spawn(command[0], [...command.slice(1), String(port)],
+  const child = spawn(command[0], [...command.slice(1), "0"],
                       { cwd, stdio: ["ignore", "pipe", "inherit"] });
   const lines = createInterface({ input: child.stdout });
-  let banner = 0;
-  for await (const _ of lines) {
-    if (++banner === 3) break;
+  const banner = [];
+  for await (const line of lines) {
+    if (banner.push(line) === 3) break;
   }
   child.stdout.resume();
+  const port = Number(/:(\d+)\s*$/.exec(banner[0] || "")?.[1]);
+  assert.ok(port > 0, `the banner names no port: ${banner.join(" / ")}`);
   await waitUntilListening(port, child);
-  return child;
+  return { child, port };
 }
 
 // Serves the test page, and nothing else, on its own port: the page's origin.
@@ -112,9 +106,9 @@ describe("a page on another origin", () => {
       mkdirSync(path.dirname(file), { recursive: true });
       writeFileSync(file, content);
     }
-    const port = await freePort();
+    let port;
+    ({ child: service, port } = await startService(root));
     serviceOrigin = `http://127.0.0.1:${port}`;
-    service = await startService(port, root);
     pageServer = await startPageServer();
     // The hub itself is on a public origin: Chromium treats this second page server as one.
     publicPageServer = await startPageServer();
