@@ -30,7 +30,7 @@ wine_up
 trap wine_down EXIT
 
 cd "$root/tests/release"
-MORVANE_OLD_LINUX=$linux_binary MORVANE_OLD_WINDOWS=$windows_exe MORVANE_WINE=$wine64 \
+MORVANE_OLD_LINUX=$linux_binary MORVANE_OLD_WINDOWS=$windows_exe MORVANE_WINE=${wine64:?} \
   MORVANE_TEST_SECRET_KEY=$test_secret_key \
   PYTHONDONTWRITEBYTECODE=1 timeout 3600 python3 -m unittest -v test_release
 "$root/scripts/release-reproducible.sh"
