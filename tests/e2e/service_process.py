@@ -115,33 +115,43 @@ class ServiceProcess:
 
     def launch(self, command, preexec=None):
         """Starts the command and reads its banner lines. Under a runner (Wine), a start that the
-        runner ended before the program ran (an error exit, not a byte printed) is made once more,
-        as scripts/wine-test-run.sh does for the unit tests; any other outcome stands."""
-        for attempt in (1, 2):
-            self.process = subprocess.Popen(
-                command, env=self.env, cwd=self.cwd, preexec_fn=preexec,
-                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            lines = [self.process.stdout.readline() for _ in range(BANNER_LINES)]
-            self.banner = b"".join(lines)
-            self.early_errors = b""
-            if attempt == 2 or self.banner or not os.environ.get("MORVANE_RUNNER"):
-                return lines
-            try:
-                status = self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                return lines
-            self.early_errors = self.process.stderr.read()
-            if status == 0 or self.early_errors:
-                return lines
-            self.process.stdout.close()
-            self.process.stderr.close()
+        runner ended before the program ran is made once more, as scripts/wine-test-run.sh does
+        for the unit tests; any other outcome stands."""
+        lines = self.start_once(command, preexec)
+        if self.ended_before_it_ran():
             note = "the runner ended %r (status %d) before it printed anything; started again" % (
-                command, status)
+                command, self.process.returncode)
             print(note)
             if os.environ.get("MORVANE_WINE_RETRY_LOG"):
                 with open(os.environ["MORVANE_WINE_RETRY_LOG"], "a", encoding="utf-8") as log:
                     log.write(note + "\n")
+            lines = self.start_once(command, preexec)
         return lines
+
+    def start_once(self, command, preexec):
+        self.process = subprocess.Popen(
+            command, env=self.env, cwd=self.cwd, preexec_fn=preexec,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        lines = [self.process.stdout.readline() for _ in range(BANNER_LINES)]
+        self.banner = b"".join(lines)
+        self.early_errors = b""
+        return lines
+
+    def ended_before_it_ran(self):
+        """Under a runner: the process ended with an error and did not print a byte. Its error
+        output, read to tell, is kept for the report of a service that ended early."""
+        if self.banner or not os.environ.get("MORVANE_RUNNER"):
+            return False
+        try:
+            status = self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            return False
+        self.early_errors = self.process.stderr.read()
+        if status == 0 or self.early_errors:
+            return False
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return True
 
     def wait_until_listening(self, timeout=20):
         deadline = time.time() + timeout
